@@ -1,0 +1,73 @@
+#include "Errors.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace velquin {
+
+namespace {
+
+std::string Demangle(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                  &std::free);
+  return status == 0 && out ? std::string(out.get()) : std::string(name);
+}
+
+// "binary(mangled+0x12) [0x...]" -> "binary(demangled+0x12) [0x...]"
+std::string DemangleFrame(const char* frame) {
+  std::string text(frame);
+  const auto open = text.find('(');
+  const auto plus = text.find('+', open == std::string::npos ? 0 : open);
+  if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return text;
+  return text.substr(0, open + 1) + Demangle(text.substr(open + 1, plus - open - 1).c_str()) +
+         text.substr(plus);
+}
+
+}  // namespace
+
+std::string CaptureStackTrace() {
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+  std::string text;
+  if (!symbols) return text;
+  // Frame 0 is this function and frame 1 the exception's constructor.
+  for (int i = 2; i < count; ++i) {
+    if (!text.empty()) text += '\n';
+    text += DemangleFrame(symbols.get()[i]);
+  }
+  return text;
+}
+
+Error::Error(std::string className, const std::string& message)
+    : std::runtime_error(message), FClassName(std::move(className)), FStackTrace(CaptureStackTrace()) {}
+
+Error ReadError() { return Error("EReadError", "Stream read error"); }
+
+Error FileOpenError(const std::string& fileName) {
+  const int code = errno;
+  return Error("EFOpenError", "Cannot open file \"" + fileName + "\". " + std::strerror(code ? code : ENOENT));
+}
+
+Error FileCreateError(const std::string& fileName) {
+  const int code = errno;
+  return Error("EFCreateError", "Cannot create file \"" + fileName + "\". " + std::strerror(code ? code : EACCES));
+}
+
+Error ListIndexError(long long index) {
+  return Error("EListError", "List index out of bounds (" + std::to_string(index) + ")");
+}
+
+std::string ExceptionClassName(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Error*>(&e)) return own->ClassName();
+  return Demangle(typeid(e).name());
+}
+
+}  // namespace velquin

@@ -1,0 +1,53 @@
+#pragma once
+// Failures of the system: every one carries the message the user sees and the class name
+// that the error log prints (the names follow the Windows tool's, which users quote in reports).
+
+#include <stdexcept>
+#include <string>
+
+namespace velquin {
+
+// Call stack of the current thread, one frame a line (empty when the platform records none).
+std::string CaptureStackTrace();
+
+class Error : public std::runtime_error {
+ public:
+  Error(std::string className, const std::string& message);
+  const std::string& ClassName() const noexcept { return FClassName; }
+  const std::string& StackTrace() const noexcept { return FStackTrace; }
+
+ private:
+  std::string FClassName;
+  std::string FStackTrace;
+};
+
+// Silent abort: handlers catch it like any failure, but no error box shows it.
+class EAbort : public Error {
+ public:
+  EAbort() : Error("EAbort", "Operation aborted") {}
+};
+
+// Input/output failure with the operating system's error code.
+class EInOutError : public Error {
+ public:
+  EInOutError(const std::string& message, int errorCode)
+      : Error("EInOutError", message), FErrorCode(errorCode) {}
+  int ErrorCode() const noexcept { return FErrorCode; }
+
+ private:
+  int FErrorCode;
+};
+
+// "Stream read error": a read past the end of a file or buffer.
+Error ReadError();
+// A file that cannot be opened for reading.
+Error FileOpenError(const std::string& fileName);
+// A file that cannot be created or written.
+Error FileCreateError(const std::string& fileName);
+// "List index out of bounds (%d)".
+Error ListIndexError(long long index);
+
+// Class name for the log of any exception, ours or the standard library's.
+std::string ExceptionClassName(const std::exception& e);
+
+}  // namespace velquin

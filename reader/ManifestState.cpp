@@ -1,0 +1,286 @@
+#include "ManifestState.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "Host.h"
+#include "KnownNameTable.h"
+#include "Text.h"
+
+namespace velquin {
+
+namespace fs = std::filesystem;
+
+std::string_view TypeNameOf(std::string_view displayName) {
+  const auto colon = displayName.find(':');
+  return colon == std::string_view::npos ? std::string_view() : displayName.substr(0, colon);
+}
+
+std::string_view InstanceNameOf(std::string_view displayName) {
+  const auto colon = displayName.find(':');
+  return colon == std::string_view::npos ? displayName : displayName.substr(colon + 1);
+}
+
+Bytes ReadWholeFile(const fs::path& fileName) {
+  std::error_code ec;
+  if (fs::is_directory(fileName, ec)) {
+    errno = EISDIR;
+    throw FileOpenError(fileName.string());
+  }
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw FileOpenError(fileName.string());
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw ReadError();
+  in.seekg(0);
+  Bytes data(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) throw ReadError();
+  return data;
+}
+
+std::unique_ptr<TManifestAsset> ManifestState::Asset(uint32_t index) const {
+  if (!ManifestAssetList) throw ListIndexError(index);
+  return ManifestAssetList->Items(index);
+}
+
+uint64_t ManifestState::DataPosition(uint32_t index, DataFile file) const {
+  const auto& sums = file == DataFile::Instance     ? FInstancePositions
+                     : file == DataFile::Relocation ? FRelocationPositions
+                                                    : FImportPositions;
+  if (index >= sums.size()) throw ListIndexError(index);
+  return DataFileHeaderSize + sums[index];
+}
+
+fs::path ManifestState::CompanionFile(DataFile file) const {
+  return FindExistingIgnoringCase(CompanionFileName(ManifestFileName, file));
+}
+
+fs::path ManifestState::CdataFile(const TManifestAsset& asset) const {
+  return FindExistingIgnoringCase(CdataFileName(ManifestFileName, asset));
+}
+
+uint64_t ManifestState::SourceFileNameBufferStart() const {
+  const auto& h = *ManifestHeader;
+  return uint64_t(h.HeaderSize()) + uint64_t(h.AssetCount()) * ManifestAssetList->AssetSize() +
+         h.AssetReferenceBufferSize() + h.ReferencedManifestNameBufferSize() + h.AssetNameBufferSize();
+}
+
+std::string ManifestState::SourceFileName(const TManifestAsset& asset) const {
+  const uint64_t bufferSize = ManifestHeader->SourceFileNameBufferSize();
+  const uint64_t offset = asset.SourceFileNameOffset();
+  if (offset > bufferSize) throw ReadError();
+  std::ifstream in(ManifestFileName, std::ios::binary);
+  if (!in) throw FileOpenError(ManifestFileName.string());
+  in.seekg(0, std::ios::end);
+  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
+  const uint64_t start = SourceFileNameBufferStart() + offset;
+  if (start > fileSize) throw ReadError();
+  // Read in blocks up to the first NUL byte, at most to the end of the buffer.
+  std::string name;
+  uint64_t remaining = bufferSize - offset;
+  in.seekg(static_cast<std::streamoff>(start));
+  char block[4096];
+  while (remaining > 0) {
+    const auto want = static_cast<std::streamsize>(std::min<uint64_t>(remaining, sizeof block));
+    in.read(block, want);
+    const std::streamsize got = in.gcount();
+    const auto nul = std::find(block, block + got, '\0');
+    name.append(block, nul);
+    if (nul != block + got) return Cp1252ToUtf8(name);
+    if (got < want) throw ReadError();
+    remaining -= static_cast<uint64_t>(got);
+  }
+  return Cp1252ToUtf8(name);
+}
+
+void ManifestState::BuildIndexes() {
+  const uint32_t count = AssetCount();
+  FInstancePositions.assign(count + 1, 0);
+  FRelocationPositions.assign(count + 1, 0);
+  FImportPositions.assign(count + 1, 0);
+  FFirstByInstanceId.clear();
+  FFirstByTypeId.clear();
+  FFirstByInstanceId.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto& table = *ManifestAssetList;
+    FInstancePositions[i + 1] = FInstancePositions[i] + table.FieldOf(i, kInstanceDataSize);
+    FRelocationPositions[i + 1] = FRelocationPositions[i] + table.FieldOf(i, kRelocationDataSize);
+    FImportPositions[i + 1] = FImportPositions[i] + table.FieldOf(i, kImportDataSize);
+    FFirstByInstanceId.try_emplace(table.FieldOf(i, kInstanceId), i);
+    FFirstByTypeId.try_emplace(table.FieldOf(i, kTypeId), i);
+  }
+}
+
+std::string ManifestState::GetAssetString(uint32_t hash, Host* host) const {
+  if (host) host->Pump();
+  const auto byInstance = FFirstByInstanceId.find(hash);
+  const auto byType = FFirstByTypeId.find(hash);
+  const bool hasInstance = byInstance != FFirstByInstanceId.end();
+  const bool hasType = byType != FFirstByTypeId.end();
+  // Within one asset InstanceId is tested first, so it wins a tie.
+  if (hasInstance && (!hasType || byInstance->second <= byType->second))
+    return std::string(InstanceNameOf(AssetNameList[byInstance->second].Name));
+  if (hasType) return std::string(TypeNameOf(AssetNameList[byType->second].Name));
+  if (const auto known = LookupKnownName(hash)) return Cp1252ToUtf8(*known);
+  return HashText(hash);
+}
+
+void ManifestState::GetAssetNames(const TManifestAsset& asset, std::vector<std::string>& referenceNames,
+                                  Host* host) const {
+  const uint64_t first = asset.AssetReferenceOffset() / 8;
+  const uint64_t count = asset.AssetReferenceCount();
+  if (!InBounds(AssetReferences.size(), first, count))
+    throw Error("EReferenceError", "The asset's references (" + std::to_string(count) + " from record " +
+                                       std::to_string(first) + ") lie outside the reference table of " +
+                                       std::to_string(AssetReferences.size()) + " records.");
+  referenceNames.reserve(referenceNames.size() + count);
+  for (uint64_t k = first; k < first + count; ++k) {
+    const auto& reference = AssetReferences[k];
+    std::string line = GetAssetString(reference.TypeId, host);
+    line += ':';
+    line += GetAssetString(reference.InstanceId, host);
+    referenceNames.push_back(std::move(line));
+  }
+}
+
+namespace {
+
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+// The entries of the referenced-manifest buffer. Each NUL becomes a line break and the text is
+// split at CR, LF or CR LF, as a string list takes text: a break at the very end adds no line.
+std::vector<std::string> ReferencedManifestEntries(std::span<const uint8_t> buffer, Host* host) {
+  std::string text;
+  text.reserve(buffer.size() + 16);
+  for (const uint8_t byte : buffer) {
+    if (host) host->Pump();
+    if (byte == 0)
+      text += CRLF;
+    else
+      text += static_cast<char>(byte);
+  }
+  std::vector<std::string> entries;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+      entries.push_back(text.substr(pos));
+      break;
+    }
+    entries.push_back(text.substr(pos, end - pos));
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string BuildManifestInfoText(const fs::path& fileName, const TManifestHeader& h,
+                                  std::span<const uint8_t> referencedManifestNames, Host* host) {
+  std::string text;
+  auto line = [&](const std::string& s) {
+    if (!text.empty() || s.empty()) text += CRLF;
+    text += s;
+  };
+  text = "File: " + fileName.string();
+  line("");
+  line("Big Endian: " + BoolText(h.BigEndian()));
+  line("Linked: " + BoolText(h.Linked()));
+  line("Version: " + std::to_string(h.Version()));
+  line("Checksum: 0x" + Hex8(h.StreamChecksum()));
+  line("All Types Hash: 0x" + Hex8(h.AllTypesHash()));
+  line("Asset Count: " + std::to_string(h.AssetCount()));
+  line("Total Binary Data Size: " + std::to_string(h.TotalInstanceDataSize()));
+  line("Max Binary Chunk Size: " + std::to_string(h.MaxInstanceChunkSize()));
+  line("Max Relocation Chunk Size: " + std::to_string(h.MaxRelocationChunkSize()));
+  line("Max Import Chunk Size: " + std::to_string(h.MaxImportChunkSize()));
+  line("Asset Reference Buffer Size: " + std::to_string(h.AssetReferenceBufferSize()));
+  line("Referenced Manifest Buffer Size: " + std::to_string(h.ReferencedManifestNameBufferSize()));
+  line("Asset Name Buffer Size: " + std::to_string(h.AssetNameBufferSize()));
+  line("Source File Name Buffer Size: " + std::to_string(h.SourceFileNameBufferSize()));
+
+  std::vector<std::string> entries = ReferencedManifestEntries(referencedManifestNames, host);
+  const auto patch = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+    if (host) host->Pump();
+    return !e.empty() && e[0] == '\x02';
+  });
+  if (patch != entries.end()) {
+    line("");
+    line("Patch: " + Cp1252ToUtf8(std::string_view(*patch).substr(1)));
+    entries.erase(patch);
+  }
+  if (!entries.empty()) {
+    line("");
+    line("References:");
+    for (const auto& entry : entries) {
+      if (host) host->Pump();
+      text += CRLF;
+      text += Cp1252ToUtf8(entry.empty() ? std::string_view() : std::string_view(entry).substr(1));
+    }
+  }
+  return text;
+}
+
+ManifestState LoadManifest(const fs::path& fileName, Host& host) {
+  Bytes file = ReadWholeFile(fileName);
+  const uint16_t version = ProbeManifestVersion(file);
+  if (!IsSupportedManifestVersion(version))
+    throw Error("EManifestVersionError", "Unsupported manifest version " + std::to_string(version) +
+                                             ": only versions 5, 6 and 7 can be opened.");
+  ManifestState state;
+  state.ManifestVersion = version;
+  state.DataFileHeaderSize = version == 7 ? 8 : 4;
+
+  state.ManifestHeader = std::make_unique<TManifestHeader>(version);
+  const uint64_t headerSize = state.ManifestHeader->HeaderSize();
+  CheckBounds(file, 0, headerSize);
+  state.ManifestHeader->SetData(std::span(file).subspan(0, headerSize));
+  const TManifestHeader& h = *state.ManifestHeader;
+
+  const uint32_t assetCount = h.AssetCount();
+  const uint64_t tableSize = uint64_t(assetCount) * ManifestAssetSize(version);
+  // Checked before the step count is used and before anything is allocated for the table.
+  CheckBounds(file, headerSize, tableSize);
+  host.ProgressStart(static_cast<int>(std::min<uint64_t>(assetCount, INT32_MAX)), "Opening Manifest:");
+
+  state.ManifestAssetList = std::make_unique<TManifestAssetList>(version, assetCount);
+  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(headerSize), tableSize,
+              state.ManifestAssetList->Data().begin());
+
+  const uint64_t referencesStart = headerSize + tableSize;
+  const uint64_t manifestNamesStart = referencesStart + h.AssetReferenceBufferSize();
+  const uint64_t assetNamesStart = manifestNamesStart + h.ReferencedManifestNameBufferSize();
+  CheckBounds(file, manifestNamesStart, h.ReferencedManifestNameBufferSize());
+  state.ManifestInfoText = BuildManifestInfoText(
+      fileName, h, std::span(file).subspan(manifestNamesStart, h.ReferencedManifestNameBufferSize()), &host);
+
+  CheckBounds(file, referencesStart, h.AssetReferenceBufferSize());
+  const uint32_t referenceCount = h.AssetReferenceBufferSize() / 8;
+  state.AssetReferences.resize(referenceCount);
+  for (uint32_t r = 0; r < referenceCount; ++r) {
+    state.AssetReferences[r].TypeId = ReadU32(file, referencesStart + 8ull * r);
+    state.AssetReferences[r].InstanceId = ReadU32(file, referencesStart + 8ull * r + 4);
+  }
+
+  CheckBounds(file, assetNamesStart, h.AssetNameBufferSize());
+  const std::span<const uint8_t> names = std::span(file).subspan(assetNamesStart, h.AssetNameBufferSize());
+  state.AssetNameList.reserve(assetCount);
+  for (uint32_t i = 0; i < assetCount; ++i) {
+    host.Pump();
+    const uint32_t offset = state.ManifestAssetList->FieldOf(i, kAssetNameOffset);
+    std::string name;
+    if (offset < names.size()) {
+      const auto begin = names.begin() + offset;
+      const auto nul = std::find(begin, names.end(), uint8_t{0});
+      // A name that runs to the end of the buffer without its NUL reads as empty.
+      if (nul != names.end()) name = Cp1252ToUtf8(std::span<const uint8_t>(begin, nul));
+    }
+    state.AssetNameList.push_back({std::move(name), std::make_shared<TAssetIndex>(i)});
+    host.ProgressStep();
+  }
+  state.BuildIndexes();
+  state.ManifestFileName = fileName;
+  return state;
+}
+
+}  // namespace velquin
