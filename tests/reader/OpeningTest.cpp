@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "HeadlessHost.h"
+#include "ManifestState.h"
+#include "StreamBuilder.h"
+#include "TempDir.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeAsset;
+
+class Opening : public ::testing::Test {
+ protected:
+  fs::path Write(const test::StreamSpec& spec, const std::string& name = "stream.manifest") {
+    test::WriteStream(dir / name, spec);
+    return dir / name;
+  }
+  ManifestState Open(const test::StreamSpec& spec) { return LoadManifest(Write(spec), host); }
+  std::string FailureOf(const fs::path& file) {
+    try {
+      LoadManifest(file, host);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "no failure";
+  }
+  static test::StreamSpec TwoAssets() {
+    test::StreamSpec spec;
+    spec.Version = 7;
+    spec.BigEndian = true;
+    spec.StreamChecksum = 0xBEEF;
+    spec.AllTypesHash = 0xA1B2C3D4;
+    spec.MaxInstanceChunkSize = 100;
+    spec.MaxRelocationChunkSize = 200;
+    spec.MaxImportChunkSize = 300;
+    auto a = MakeAsset("Texture", "Rock", 0x10, 0x20);
+    a.Instance = Bytes(10, 1);
+    a.References = {{0x30, 0x40}};
+    a.SourceFileName = "a.xml";
+    spec.Assets = {a, MakeAsset("Mesh", "Hill", 0x30, 0x40)};
+    const std::string names("\x02patch\0\x01" "base\0\x01" "core\0", 19);
+    spec.ReferencedManifestNames.assign(names.begin(), names.end());
+    return spec;
+  }
+  test::TempDir dir;
+  test::HeadlessHost host;
+};
+
+TEST_F(Opening, ManifestInformationText) {
+  const fs::path file = Write(TwoAssets());
+  const ManifestState state = LoadManifest(file, host);
+  EXPECT_EQ(state.ManifestInfoText,
+            "File: " + file.string() +
+                "\r\n"
+                "\r\n"
+                "Big Endian: True\r\n"
+                "Linked: False\r\n"
+                "Version: 7\r\n"
+                "Checksum: 0x0000BEEF\r\n"
+                "All Types Hash: 0xA1B2C3D4\r\n"
+                "Asset Count: 2\r\n"
+                "Total Binary Data Size: 10\r\n"
+                "Max Binary Chunk Size: 100\r\n"
+                "Max Relocation Chunk Size: 200\r\n"
+                "Max Import Chunk Size: 300\r\n"
+                "Asset Reference Buffer Size: 8\r\n"
+                "Referenced Manifest Buffer Size: 19\r\n"
+                "Asset Name Buffer Size: 23\r\n"
+                "Source File Name Buffer Size: 7\r\n"
+                "\r\n"
+                "Patch: patch\r\n"
+                "\r\n"
+                "References:\r\n"
+                "base\r\n"
+                "core");
+  EXPECT_EQ(state.ManifestFileName, file);
+  EXPECT_EQ(state.ManifestVersion, 7);
+  EXPECT_EQ(state.DataFileHeaderSize, 8);
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 2 Opening Manifest:", "step", "step"}));
+  ASSERT_EQ(state.AssetNameList.size(), 2u);
+  EXPECT_EQ(state.AssetNameList[0].Name, "Texture:Rock");
+  EXPECT_EQ(state.AssetNameList[1].Name, "Mesh:Hill");
+  EXPECT_EQ(state.AssetNameList[1].Index->AssetIndex(), 1u);
+  EXPECT_EQ(state.AssetReferences, (TAssetReferenceList{{0x30, 0x40}}));
+}
+
+TEST_F(Opening, ReferencedManifestBufferCases) {
+  struct Row {
+    std::string buffer;
+    std::string tail;  // what follows the "Source File Name Buffer Size: 2" line
+  };
+  using namespace std::string_literals;
+  const Row rows[] = {
+      {""s, ""},
+      {"\x02only\0"s, "\r\n\r\nPatch: only"},
+      {"\x02one\0\x02two\0"s, "\r\n\r\nPatch: one\r\n\r\nReferences:\r\ntwo"},
+      {"\0\x02p\0\x01r\0"s, "\r\n\r\nPatch: p\r\n\r\nReferences:\r\n\r\nr"},
+      {"\x01last"s, "\r\n\r\nReferences:\r\nlast"},
+      {"\x01" "a\0\0"s, "\r\n\r\nReferences:\r\na\r\n"},
+      {"\x01" "a\r\n\x01" "b\0"s, "\r\n\r\nReferences:\r\na\r\nb"},
+      {"\x02\0"s, "\r\n\r\nPatch: "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.buffer));
+    test::StreamSpec spec;
+    spec.Version = 6;
+    spec.ReferencedManifestNames.assign(row.buffer.begin(), row.buffer.end());
+    spec.Assets = {MakeAsset("", "", 1, 2)};
+    spec.Assets[0].RawName = "";
+    const ManifestState state = Open(spec);
+    const std::string last = "Source File Name Buffer Size: 1";
+    const auto at = state.ManifestInfoText.find(last);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(state.ManifestInfoText.substr(at + last.size()), row.tail);
+  }
+}
+
+TEST_F(Opening, EmptyManifestShowsAllSixteenLines) {
+  test::StreamSpec spec;
+  spec.Version = 5;
+  const ManifestState state = Open(spec);
+  EXPECT_EQ(state.ManifestInfoText,
+            "File: " + (dir / "stream.manifest").string() +
+                "\r\n\r\nBig Endian: False\r\nLinked: False\r\nVersion: 5\r\nChecksum: 0x00000000\r\n"
+                "All Types Hash: 0x00000000\r\nAsset Count: 0\r\nTotal Binary Data Size: 0\r\n"
+                "Max Binary Chunk Size: 0\r\nMax Relocation Chunk Size: 0\r\nMax Import Chunk Size: 0\r\n"
+                "Asset Reference Buffer Size: 0\r\nReferenced Manifest Buffer Size: 0\r\n"
+                "Asset Name Buffer Size: 0\r\nSource File Name Buffer Size: 0");
+  EXPECT_TRUE(state.AssetNameList.empty());
+  EXPECT_EQ(state.AssetCount(), 0u);
+  EXPECT_TRUE(state.IsOpen());
+  EXPECT_EQ(state.DataFileHeaderSize, 4);
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 0 Opening Manifest:"}));
+}
+
+TEST_F(Opening, NameCutting) {
+  test::StreamSpec spec;
+  spec.Version = 6;
+  auto empty = MakeAsset("", "", 1, 1);
+  empty.RawName = "";
+  auto beyond = MakeAsset("A", "b", 2, 2);
+  beyond.AssetNameOffset = 1000;
+  auto atEnd = MakeAsset("A", "b", 3, 3);
+  auto unterminated = MakeAsset("", "", 4, 4);
+  unterminated.RawName = "Tail";
+  spec.Assets = {empty, beyond, atEnd, MakeAsset("Two", "colons:here", 5, 5), unterminated};
+  // The name buffer ends the file (no source file names), and its last name lacks the NUL.
+  spec.SourceFileNameBufferSize = 0;
+  spec.PatchManifest = [](Bytes& file) {
+    file.resize(file.size() - 5);
+    file.back() = 'x';
+  };
+  const uint32_t nameBufferSize = 1 + 4 + 4 + 16 + 5;
+  spec.Assets[2].AssetNameOffset = nameBufferSize;  // exactly at the end of the buffer
+  const ManifestState state = Open(spec);
+  ASSERT_EQ(state.ManifestHeader->AssetNameBufferSize(), nameBufferSize);
+  std::vector<std::string> names;
+  for (const auto& entry : state.AssetNameList) names.push_back(entry.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "Two:colons:here", ""}));
+}
+
+TEST_F(Opening, ReferenceBufferKeepsWholeRecordsOnly) {
+  for (const uint32_t tail : {4u, 5u}) {  // buffers of 12 and 13 bytes
+    test::StreamSpec spec;
+    auto a = MakeAsset("A", "a", 1, 2);
+    a.References = {{7, 8}};
+    spec.Assets = {a};
+    spec.ReferenceBufferTail = Bytes(tail, 0xFF);
+    const ManifestState state = Open(spec);
+    EXPECT_EQ(state.AssetReferences, (TAssetReferenceList{{7, 8}})) << tail;
+  }
+}
+
+TEST_F(Opening, OpeningTwiceGivesTheSameStateWithNewIndexObjects) {
+  const fs::path file = Write(TwoAssets());
+  ManifestState state = LoadManifest(file, host);
+  const std::weak_ptr<const TAssetIndex> first = state.AssetNameList[0].Index;
+  const std::string text = state.ManifestInfoText;
+  state = LoadManifest(file, host);
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(state.ManifestInfoText, text);
+  EXPECT_EQ(state.AssetNameList[0].Name, "Texture:Rock");
+}
+
+TEST_F(Opening, Failures) {
+  const std::string readError = "Stream read error";
+  struct Row {
+    const char* what;
+    std::function<void(test::StreamSpec&)> change;
+    std::string message;
+  };
+  auto truncateTo = [](size_t size) { return [size](Bytes& file) { file.resize(size); }; };
+  const Row rows[] = {
+      {"header cut short", [&](auto& s) { s.PatchManifest = truncateTo(30); }, readError},
+      {"file too short for the probe", [&](auto& s) { s.PatchManifest = truncateTo(3); }, readError},
+      {"empty file", [&](auto& s) { s.PatchManifest = truncateTo(0); }, readError},
+      {"table past the end", [&](auto& s) { s.AssetCount = 3; }, readError},
+      {"huge asset count", [&](auto& s) { s.AssetCount = 0xFFFFFFFF; }, readError},
+      {"reference buffer past the end", [&](auto& s) { s.AssetReferenceBufferSize = 1000; }, readError},
+      {"manifest names past the end", [&](auto& s) { s.ReferencedManifestNameBufferSize = 1000; }, readError},
+      {"asset names past the end", [&](auto& s) { s.AssetNameBufferSize = 1000; }, readError},
+      {"sizes whose sum wraps at 32 bits",
+       [&](auto& s) {
+         s.AssetReferenceBufferSize = 0xFFFFFFF0;
+         s.ReferencedManifestNameBufferSize = 0x20;
+       },
+       readError},
+      {"version 2", [&](auto& s) { s.PatchManifest = [](Bytes& f) { f[4] = 2; }; },
+       "Unsupported manifest version 2: only versions 5, 6 and 7 can be opened."},
+      {"version 4", [&](auto& s) { s.PatchManifest = [](Bytes& f) { f[4] = 4; }; },
+       "Unsupported manifest version 4: only versions 5, 6 and 7 can be opened."},
+      {"version 8", [&](auto& s) { s.PatchManifest = [](Bytes& f) { f[4] = 8; }; },
+       "Unsupported manifest version 8: only versions 5, 6 and 7 can be opened."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::StreamSpec spec = TwoAssets();
+    row.change(spec);
+    EXPECT_EQ(FailureOf(Write(spec)), row.message);
+  }
+}
+
+TEST_F(Opening, SourceFileNameBufferIsNotReadWhenOpening) {
+  test::StreamSpec spec = TwoAssets();
+  spec.SourceFileNameBufferSize = 1000000;
+  EXPECT_NO_THROW(Open(spec));
+}
+
+TEST_F(Opening, FilesThatCannotBeRead) {
+  fs::create_directories(dir / "folder.manifest");
+  for (const fs::path& file : {dir / "missing.manifest", dir / "folder.manifest"}) {
+    try {
+      LoadManifest(file, host);
+      FAIL() << file;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.ClassName(), "EFOpenError");
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(Opening, SourceFileNames) {
+  test::StreamSpec spec = TwoAssets();
+  spec.Assets[1].SourceFileName = "art\\Hill.w3x";
+  const ManifestState state = Open(spec);
+  EXPECT_EQ(state.SourceFileName(*state.Asset(0)), "a.xml");
+  EXPECT_EQ(state.SourceFileName(*state.Asset(1)), "art\\Hill.w3x");
+}
+
+TEST_F(Opening, SourceFileNameOutsideItsBufferIsReadError) {
+  test::StreamSpec spec = TwoAssets();
+  spec.Assets[1].SourceFileNameOffset = 50;
+  const ManifestState state = Open(spec);
+  try {
+    state.SourceFileName(*state.Asset(1));
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Stream read error");
+  }
+}
+
+}  // namespace
+}  // namespace velquin
