@@ -51,6 +51,8 @@ Error::Error(std::string className, const std::string& message)
 
 Error ReadError() { return Error("EReadError", "Stream read error"); }
 
+Error WriteError() { return Error("EWriteError", "Stream write error"); }
+
 Error FileOpenError(const std::string& fileName) {
   const int code = errno;
   return Error("EFOpenError", "Cannot open file \"" + fileName + "\". " + std::strerror(code ? code : ENOENT));

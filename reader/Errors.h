@@ -40,6 +40,8 @@ class EInOutError : public Error {
 
 // "Stream read error": a read past the end of a file or buffer.
 Error ReadError();
+// "Stream write error": a write that the destination did not take whole.
+Error WriteError();
 // A file that cannot be opened for reading.
 Error FileOpenError(const std::string& fileName);
 // A file that cannot be created or written.

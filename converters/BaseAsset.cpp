@@ -1,0 +1,139 @@
+#include "BaseAsset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "Errors.h"
+
+namespace velquin {
+
+TBaseAsset::TBaseAsset(std::string ID, std::istream& Source, const TManifestAsset& ManifestAsset,
+                       const std::vector<std::string>& ReferenceNames)
+    : FID(std::move(ID)),
+      FTypeHash(ManifestAsset.TypeHash()),
+      FReferenceNames(ReferenceNames),
+      FData(ReadStreamBytes(Source, ManifestAsset.InstanceDataSize())) {}
+
+Bytes ReadStreamBytes(std::istream& source, uint64_t count) {
+  // A broken size must fail as a short read, not as an allocation of gigabytes.
+  const std::streamoff position = source.tellg();
+  if (position >= 0) {
+    source.seekg(0, std::ios::end);
+    const std::streamoff end = source.tellg();
+    source.seekg(position);
+    if (end < position || static_cast<uint64_t>(end - position) < count) throw ReadError();
+  }
+  Bytes data(count);
+  source.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(count));
+  if (static_cast<uint64_t>(source.gcount()) != count) throw ReadError();
+  return data;
+}
+
+std::string FloatToUTF8(float value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  constexpr std::string_view kZero = "0.000000";
+  if (value == 0) return std::string(kZero);
+
+  // The exact magnitude rounded to 18 significant digits: "d.ddddddddddddddddde-XX".
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+                                    std::chars_format::scientific, 17);
+  const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+  const size_t e = text.find('e');
+  std::string digits;
+  digits += text[0];
+  digits.append(text.substr(2, e - 2));
+  int exponent = 0;  // magnitude = 0.d1d2... x 10^exponent
+  const std::string_view expText = text.substr(e + (text[e + 1] == '+' ? 2 : 1));
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+  exponent += 1;
+
+  // Keep the digits up to the sixth decimal, but never more than eight.
+  const int cut = std::min(exponent + 6, 8);
+  if (cut < 0) return std::string(kZero);
+  const bool roundUp = digits[static_cast<size_t>(cut)] >= '5';
+  digits.resize(static_cast<size_t>(cut));
+  if (roundUp) {
+    int i = cut - 1;
+    while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<size_t>(i)];
+    } else {
+      digits.assign(1, '1');
+      ++exponent;
+    }
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return std::string(kZero);
+
+  std::string out = value < 0 ? "-" : "";
+  if (exponent > 8) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exponent - 1);
+    return out;
+  }
+  const auto digitAt = [&](int index) {
+    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(index)] : '0';
+  };
+  if (exponent <= 0) out += '0';
+  for (int i = 0; i < exponent; ++i) out += digitAt(i);
+  out += '.';
+  for (int i = 0; i < 6; ++i) out += digitAt(exponent + i);
+  return out;
+}
+
+int64_t CopyStream(std::ostream& destination, std::istream& source, int64_t count) {
+  if (count == 0) {
+    source.seekg(0, std::ios::end);
+    const std::streamoff size = source.tellg();
+    if (size < 0) throw ReadError();
+    source.seekg(0);
+    count = size;
+  }
+  const int64_t bufferSize = std::min(count, kCopyStreamChunk);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(std::max<int64_t>(bufferSize, 1)));
+  for (int64_t remaining = count; remaining > 0;) {
+    const auto n = static_cast<std::streamsize>(std::min(remaining, bufferSize));
+    source.read(buffer.get(), n);
+    if (source.gcount() != n) throw ReadError();
+    destination.write(buffer.get(), n);
+    if (!destination) throw WriteError();
+    remaining -= n;
+  }
+  return count;
+}
+
+namespace {
+
+void WriteVector(TXmlElement& node, std::string name, std::span<const uint8_t> data, uint64_t offset,
+                 int componentCount) {
+  static constexpr const char* kNames[] = {"X", "Y", "Z", "W"};
+  CheckBounds(data, offset, 4u * componentCount);
+  TXmlElement& element = node.NodeNew(std::move(name));
+  for (int i = 0; i < componentCount; ++i)
+    element.WriteAttributeString(kNames[i], FloatToUTF8(ReadF32(data, offset + 4u * i)));
+}
+
+}  // namespace
+
+void WriteVector3(TXmlElement& node, std::string name, std::span<const uint8_t> data, uint64_t offset) {
+  WriteVector(node, std::move(name), data, offset, 3);
+}
+
+void WriteVector4(TXmlElement& node, std::string name, std::span<const uint8_t> data, uint64_t offset) {
+  WriteVector(node, std::move(name), data, offset, 4);
+}
+
+void WriteNodeValue(TXmlElement& node, std::string name, std::string_view value) {
+  node.NodeNew(std::move(name)).SetValue(value);
+}
+
+}  // namespace velquin

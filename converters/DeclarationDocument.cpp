@@ -1,0 +1,167 @@
+#include "DeclarationDocument.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "Errors.h"
+
+namespace velquin {
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void AppendIndent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+TXmlElement::TXmlElement(std::string name) : FName(std::move(name)) {}
+
+TXmlElement& TXmlElement::NodeNew(std::string name) {
+  FContent.push_back({NodeKind::Element, {}, std::make_unique<TXmlElement>(std::move(name))});
+  return *FContent.back().Element;
+}
+
+void TXmlElement::AddComment(std::string_view text) {
+  FContent.push_back({NodeKind::Comment, std::string(text), nullptr});
+}
+
+void TXmlElement::SetValue(std::string_view text) {
+  const auto textNode =
+      std::find_if(FContent.begin(), FContent.end(), [](const Node& n) { return n.Kind == NodeKind::Text; });
+  if (text.empty()) {
+    if (textNode != FContent.end()) FContent.erase(textNode);
+    return;
+  }
+  std::string value;
+  value.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    value += text[i];
+  }
+  if (textNode != FContent.end())
+    textNode->Text = std::move(value);
+  else
+    FContent.push_back({NodeKind::Text, std::move(value), nullptr});
+}
+
+void TXmlElement::SetValueAsBool(bool value) { SetValue(value ? "true" : "false"); }
+void TXmlElement::SetValueAsInt64(int64_t value) { SetValue(std::to_string(value)); }
+
+std::string TXmlElement::Value() const {
+  for (const Node& n : FContent)
+    if (n.Kind == NodeKind::Text) return n.Text;
+  return {};
+}
+
+void TXmlElement::WriteAttributeString(std::string_view name, std::string_view value) {
+  for (Attribute& a : FAttributes) {
+    if (a.Name == name) {
+      a.Value = value;
+      return;
+    }
+  }
+  FAttributes.push_back({std::string(name), std::string(value)});
+}
+
+void TXmlElement::WriteAttributeBool(std::string_view name, bool value) {
+  WriteAttributeString(name, value ? "true" : "false");
+}
+
+void TXmlElement::WriteAttributeInteger(std::string_view name, int32_t value) {
+  WriteAttributeString(name, std::to_string(value));
+}
+
+void TXmlElement::WriteAttributeInt64(std::string_view name, int64_t value) {
+  WriteAttributeString(name, std::to_string(value));
+}
+
+const std::string* TXmlElement::AttributeValue(std::string_view name) const {
+  for (const Attribute& a : FAttributes)
+    if (a.Name == name) return &a.Value;
+  return nullptr;
+}
+
+bool TXmlElement::HasChildElement() const {
+  return std::any_of(FContent.begin(), FContent.end(), [](const Node& n) { return n.Kind == NodeKind::Element; });
+}
+
+void TXmlElement::WriteTo(std::string& out, int depth) const {
+  AppendIndent(out, depth);
+  out += '<';
+  out += FName;
+  for (const Attribute& a : FAttributes) {
+    out += ' ';
+    out += a.Name;
+    out += "=\"";
+    AppendEscaped(out, a.Value);
+    out += '"';
+  }
+  if (FContent.empty()) {
+    out += "/>";
+    out += kLineEnd;
+    return;
+  }
+  out += '>';
+  // With child elements every node stands on its own line, except that a first text or
+  // comment node follows the start tag directly.
+  const bool block = HasChildElement();
+  for (size_t i = 0; i < FContent.size(); ++i) {
+    const Node& n = FContent[i];
+    if (n.Kind == NodeKind::Element) {
+      if (i == 0) out += kLineEnd;
+      n.Element->WriteTo(out, depth + 1);
+      continue;
+    }
+    if (block && i > 0) AppendIndent(out, depth + 1);
+    if (n.Kind == NodeKind::Comment) {
+      out += "<!--";
+      AppendEscaped(out, n.Text);
+      out += "-->";
+    } else {
+      AppendEscaped(out, n.Text);
+    }
+    if (block) out += kLineEnd;
+  }
+  if (block) AppendIndent(out, depth);
+  out += "</";
+  out += FName;
+  out += '>';
+  out += kLineEnd;
+}
+
+TDeclarationDocument::TDeclarationDocument() : FRoot("AssetDeclaration") {
+  FRoot.WriteAttributeString("xmlns", kAssetNamespaceUri);
+  FRoot.WriteAttributeString("xmlns:xsi", kXmlSchemaInstanceUri);
+}
+
+std::string TDeclarationDocument::SaveToString() const {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  out += kLineEnd;
+  FRoot.WriteTo(out, 0);
+  return out;
+}
+
+void TDeclarationDocument::SaveToFile(const std::filesystem::path& fileName) const {
+  const std::string text = SaveToString();
+  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+  if (!file) throw FileCreateError(fileName.string());
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) throw WriteError();
+}
+
+}  // namespace velquin
