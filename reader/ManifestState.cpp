@@ -98,29 +98,26 @@ void ManifestState::BuildIndexes() {
   FInstancePositions.assign(count + 1, 0);
   FRelocationPositions.assign(count + 1, 0);
   FImportPositions.assign(count + 1, 0);
-  FFirstByInstanceId.clear();
-  FFirstByTypeId.clear();
-  FFirstByInstanceId.reserve(count);
+  FFirstByInstanceId.Reset(count);
+  FFirstByTypeId.Reset(count);
   for (uint32_t i = 0; i < count; ++i) {
     const auto& table = *ManifestAssetList;
     FInstancePositions[i + 1] = FInstancePositions[i] + table.FieldOf(i, kInstanceDataSize);
     FRelocationPositions[i + 1] = FRelocationPositions[i] + table.FieldOf(i, kRelocationDataSize);
     FImportPositions[i + 1] = FImportPositions[i] + table.FieldOf(i, kImportDataSize);
-    FFirstByInstanceId.try_emplace(table.FieldOf(i, kInstanceId), i);
-    FFirstByTypeId.try_emplace(table.FieldOf(i, kTypeId), i);
+    FFirstByInstanceId.InsertFirst(table.FieldOf(i, kInstanceId), i);
+    FFirstByTypeId.InsertFirst(table.FieldOf(i, kTypeId), i);
   }
 }
 
 std::string ManifestState::GetAssetString(uint32_t hash, Host* host) const {
   if (host) host->Pump();
-  const auto byInstance = FFirstByInstanceId.find(hash);
-  const auto byType = FFirstByTypeId.find(hash);
-  const bool hasInstance = byInstance != FFirstByInstanceId.end();
-  const bool hasType = byType != FFirstByTypeId.end();
+  const auto byInstance = FFirstByInstanceId.Find(hash);
+  const auto byType = FFirstByTypeId.Find(hash);
   // Within one asset InstanceId is tested first, so it wins a tie.
-  if (hasInstance && (!hasType || byInstance->second <= byType->second))
-    return std::string(InstanceNameOf(AssetNameList[byInstance->second].Name));
-  if (hasType) return std::string(TypeNameOf(AssetNameList[byType->second].Name));
+  if (byInstance && (!byType || *byInstance <= *byType))
+    return std::string(InstanceNameOf(AssetNameList[*byInstance].Name));
+  if (byType) return std::string(TypeNameOf(AssetNameList[*byType].Name));
   if (const auto known = LookupKnownName(hash)) return Cp1252ToUtf8(*known);
   return HashText(hash);
 }
@@ -243,9 +240,8 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
   CheckBounds(file, headerSize, tableSize);
   host.ProgressStart(static_cast<int>(std::min<uint64_t>(assetCount, INT32_MAX)), "Opening Manifest:");
 
-  state.ManifestAssetList = std::make_unique<TManifestAssetList>(version, assetCount);
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(headerSize), tableSize,
-              state.ManifestAssetList->Data().begin());
+  state.ManifestAssetList =
+      std::make_unique<TManifestAssetList>(version, std::span(file).subspan(headerSize, tableSize));
 
   const uint64_t referencesStart = headerSize + tableSize;
   const uint64_t manifestNamesStart = referencesStart + h.AssetReferenceBufferSize();
@@ -256,15 +252,18 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
 
   CheckBounds(file, referencesStart, h.AssetReferenceBufferSize());
   const uint32_t referenceCount = h.AssetReferenceBufferSize() / 8;
-  state.AssetReferences.resize(referenceCount);
-  for (uint32_t r = 0; r < referenceCount; ++r) {
-    state.AssetReferences[r].TypeId = ReadU32(file, referencesStart + 8ull * r);
-    state.AssetReferences[r].InstanceId = ReadU32(file, referencesStart + 8ull * r + 4);
-  }
+  const std::span<const uint8_t> references = std::span(file).subspan(referencesStart, 8ull * referenceCount);
+  state.AssetReferences.reserve(referenceCount);
+  for (uint32_t r = 0; r < referenceCount; ++r)
+    state.AssetReferences.push_back({ReadU32(references, 8ull * r), ReadU32(references, 8ull * r + 4)});
 
   CheckBounds(file, assetNamesStart, h.AssetNameBufferSize());
   const std::span<const uint8_t> names = std::span(file).subspan(assetNamesStart, h.AssetNameBufferSize());
   state.AssetNameList.reserve(assetCount);
+  // One allocation for all index objects; each entry shares the block's ownership.
+  auto indexes = std::make_shared<std::vector<TAssetIndex>>();
+  indexes->reserve(assetCount);
+  for (uint32_t i = 0; i < assetCount; ++i) indexes->emplace_back(i);
   for (uint32_t i = 0; i < assetCount; ++i) {
     host.Pump();
     const uint32_t offset = state.ManifestAssetList->FieldOf(i, kAssetNameOffset);
@@ -275,7 +274,7 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
       // A name that runs to the end of the buffer without its NUL reads as empty.
       if (nul != names.end()) name = Cp1252ToUtf8(std::span<const uint8_t>(begin, nul));
     }
-    state.AssetNameList.push_back({std::move(name), std::make_shared<TAssetIndex>(i)});
+    state.AssetNameList.push_back({std::move(name), std::shared_ptr<const TAssetIndex>(indexes, &(*indexes)[i])});
     host.ProgressStep();
   }
   state.BuildIndexes();

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "CompanionFiles.h"
+#include "FirstIndexMap.h"
 #include "OrvixManifest.h"
 
 namespace velquin {
@@ -74,7 +74,7 @@ class ManifestState {
   // Prefix sums of the three sizes: entry i is the data start of asset i, relative to the header.
   std::vector<uint64_t> FInstancePositions, FRelocationPositions, FImportPositions;
   // First asset (in manifest order) whose InstanceId / TypeId is the key.
-  std::unordered_map<uint32_t, uint32_t> FFirstByInstanceId, FFirstByTypeId;
+  FirstIndexMap FFirstByInstanceId, FFirstByTypeId;
 };
 
 // Reads and checks the whole manifest at fileName and gives the new state; nothing of the

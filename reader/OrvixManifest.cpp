@@ -38,6 +38,9 @@ TManifestAsset::TManifestAsset(uint16_t version) : FAssetSize(ManifestAssetSize(
 TManifestAssetList::TManifestAssetList(uint16_t version, uint32_t count)
     : FAssetSize(ManifestAssetSize(version)), FData(uint64_t(count) * FAssetSize, 0), FVersion(version) {}
 
+TManifestAssetList::TManifestAssetList(uint16_t version, std::span<const uint8_t> entries)
+    : FAssetSize(ManifestAssetSize(version)), FData(entries.begin(), entries.end()), FVersion(version) {}
+
 std::unique_ptr<TManifestAsset> TManifestAssetList::FGetItem(uint32_t index) const {
   if (index >= Count()) throw ListIndexError(index);
   auto item = std::make_unique<TManifestAsset>(FVersion);

@@ -90,6 +90,8 @@ class TManifestAsset {
 class TManifestAssetList {
  public:
   TManifestAssetList(uint16_t version, uint32_t count);
+  // The table from its bytes (a whole number of entries).
+  TManifestAssetList(uint16_t version, std::span<const uint8_t> entries);
 
   // A fresh copy of entry `index`; changing it leaves the table unchanged.
   // An index at or above Count fails with "List index out of bounds".

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velquin {
@@ -58,6 +59,9 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
+  // Names met in practice are ASCII: take them as they are.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (const char ch : bytes) {
