@@ -1,0 +1,114 @@
+// Writes the sample stream that the README's run command opens: a small version-7 stream with a
+// texture, an on-demand texture and assets that reference one another.
+#include <cstdio>
+#include <filesystem>
+
+#include "StreamBuilder.h"
+
+namespace {
+
+using velquin::Bytes;
+using namespace velquin::test;
+
+// A DDS file: magic, the 124-byte header with the given pixel format block, then the pixels.
+Bytes Dds(uint32_t width, uint32_t height, bool compressed, const Bytes& pixels) {
+  Bytes dds;
+  PutBytes(dds, "DDS ");
+  const uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | (compressed ? 0x80000 : 0x8);
+  for (uint32_t v : {124u, flags, height, width, compressed ? static_cast<uint32_t>(pixels.size()) : width * 4, 0u, 1u})
+    PutU32(dds, v);
+  for (int i = 0; i < 11; ++i) PutU32(dds, 0);
+  PutU32(dds, 32);  // pixel format block
+  if (compressed) {
+    PutU32(dds, 0x4);  // DDPF_FOURCC
+    PutBytes(dds, "DXT1");
+    for (int i = 0; i < 5; ++i) PutU32(dds, 0);
+  } else {
+    PutU32(dds, 0x41);  // DDPF_RGB | DDPF_ALPHAPIXELS
+    PutU32(dds, 0);
+    for (uint32_t v : {32u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutU32(dds, v);
+  }
+  PutU32(dds, 0x1000);  // caps: texture, no mipmaps
+  for (int i = 0; i < 4; ++i) PutU32(dds, 0);
+  dds.insert(dds.end(), pixels.begin(), pixels.end());
+  return dds;
+}
+
+Bytes GradientPixels(uint32_t size) {
+  Bytes pixels;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      pixels.push_back(static_cast<uint8_t>(x * 255 / (size - 1)));          // blue
+      pixels.push_back(static_cast<uint8_t>(y * 255 / (size - 1)));          // green
+      pixels.push_back(static_cast<uint8_t>(255 - x * 255 / (size - 1)));    // red
+      pixels.push_back(static_cast<uint8_t>((x + y) % 32 < 16 ? 255 : 128)); // alpha stripes
+    }
+  return pixels;
+}
+
+// DXT1 blocks of one colour each, in a checkerboard of two colours.
+Bytes CheckerBlocks(uint32_t size) {
+  Bytes blocks;
+  for (uint32_t by = 0; by < size / 4; ++by)
+    for (uint32_t bx = 0; bx < size / 4; ++bx) {
+      const uint16_t colour = ((bx / 2 + by / 2) % 2) ? 0xF800 : 0x07FF;
+      blocks.push_back(static_cast<uint8_t>(colour));
+      blocks.push_back(static_cast<uint8_t>(colour >> 8));
+      blocks.push_back(0);
+      blocks.push_back(0);
+      for (int i = 0; i < 4; ++i) blocks.push_back(0);
+    }
+  return blocks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velquin_make_sample <manifest to write>\n");
+    return 2;
+  }
+  StreamSpec spec;
+  spec.Version = 7;
+  spec.StreamChecksum = 0x5A17C0DE;
+  spec.AllTypesHash = 0x7E57AB1E;
+  const std::string referenced("\x02" "base.manifest\0\x01" "shared.manifest\0", 32);
+  spec.ReferencedManifestNames.assign(referenced.begin(), referenced.end());
+
+  auto texture = MakeAsset("Texture", "SampleGradient", 0x21E8AC34, 0x5D3A2F10);
+  texture.TypeHash = 0x0A1B2C3D;
+  texture.InstanceHash = 0x11111111;
+  const Bytes gradient = Dds(64, 64, false, GradientPixels(64));
+  PutU32(texture.Instance, 0);
+  PutU32(texture.Instance, 12);
+  PutU32(texture.Instance, static_cast<uint32_t>(gradient.size()));
+  texture.Instance.insert(texture.Instance.end(), gradient.begin(), gradient.end());
+  texture.Relocation = Bytes(8, 0);
+  texture.SourceFileName = "art\\textures\\SampleGradient.tga";
+
+  auto onDemand = MakeAsset("OnDemandTexture", "SampleChecker", 0x3C7F9D21, 0x6E4B1A02);
+  onDemand.TypeHash = 0x0B2C3D4E;
+  onDemand.InstanceHash = 0x22222222;
+  onDemand.Instance = Bytes(16, 0);
+  Bytes cdata(32, 0);
+  const Bytes checker = Dds(64, 64, true, CheckerBlocks(64));
+  PutU32(cdata, 8);
+  PutU32(cdata, static_cast<uint32_t>(checker.size()));
+  cdata.insert(cdata.end(), checker.begin(), checker.end());
+  onDemand.Cdata = cdata;
+  onDemand.SourceFileName = "art\\textures\\SampleChecker.dds";
+
+  auto object = MakeAsset("GameObject", "SampleUnit", 0x4F11C0B3, 0x7A5C2B13);
+  object.Instance = Bytes(64, 0x2A);
+  object.References = {{texture.TypeId, texture.InstanceId}, {onDemand.TypeId, onDemand.InstanceId},
+                       {0x4F11C0B3, 0xDEADBEEF}};
+  object.SourceFileName = "data\\ini\\SampleUnit.xml";
+  object.IsTokenized = 1;
+
+  auto external = MakeAsset("GameObject", "ExternalUnit", 0x4F11C0B3, 0x7A5C2B14);
+  external.SourceFileName = "data\\ini\\ExternalUnit.xml";
+
+  spec.Assets = {texture, onDemand, object, external};
+  WriteStream(argv[1], spec);
+  return 0;
+}
