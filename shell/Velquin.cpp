@@ -1,10 +1,22 @@
+// Program entry: the application, the main window and the message loop.
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include "ExceptionHandler.h"
+#include "Unit_Velquin.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Velquin");
+  QApplication::setApplicationName("Velquin");
+  QApplication::setApplicationDisplayName("Velquin");
+  QGuiApplication::setDesktopFileName("velquin");
+  // Every handled failure goes to the error log from the start.
+  SetExceptionTracking(true);
+  // The first argument names a manifest to open; further arguments are ignored.
+  const QStringList arguments = QApplication::arguments();
+  TForm1 window(arguments.size() > 1 ? arguments.at(1) : QString());
   window.show();
-  return app.exec();
+  const int result = QApplication::exec();
+  SetExceptionTracking(false);
+  return result;
 }

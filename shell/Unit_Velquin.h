@@ -1,0 +1,227 @@
+#pragma once
+// The main window: layout, menu, keys, start and close, busy state, the progress display and
+// every user command as a handler. The code is split by area:
+//   Unit_Velquin.cpp    layout, menu, keys, start/show/close, busy state, Pump, File > Open
+//   Progress.cpp        progress protocol and the launcher-entry progress
+//   AssetList.cpp       opening, filter, list selection, information texts
+//   ExtractCommands.cpp the two extraction commands, overwrite question, folder choice
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "Host.h"
+#include "ManifestState.h"
+
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QTimer;
+
+class THeldFile;
+class TLauncherEntry;
+
+class TForm1 : public QMainWindow, public velquin::Host {
+  Q_OBJECT
+
+ public:
+  // commandLineFile: the program's first argument, opened as a manifest when the window is first
+  // shown (empty: none).
+  explicit TForm1(QString commandLineFile = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ---- velquin::Host ----
+  // Processes pending events, at most once every few milliseconds.
+  void Pump() override;
+  void ProgressStart(int stepCount, const std::string& status) override;
+  void ProgressStep() override;
+  void ProgressEnd() override;
+  void ProgressError(std::exception_ptr error) override;
+  void ProgressPause() override;
+  void ProgressContinue() override;
+  std::filesystem::path BrowseForFolder(const std::string& title,
+                                        const std::filesystem::path& initialFolder) override;
+
+  // ---- busy state ----
+  // While busy, PanelClient takes no input and File > Open and both Extract commands cannot be
+  // triggered. Calls nest: the window is busy until the outermost LeaveBusy.
+  void EnterBusy();
+  void LeaveBusy();
+  bool IsBusy() const { return FBusyDepth > 0; }
+
+  // What the selection allows for the two Extract items. Use these instead of setEnabled on the
+  // actions: the actions are enabled only when allowed and the window is not busy.
+  void SetExtractAssetsEnabled(bool enabled);
+  void SetExtractSourcesEnabled(bool enabled);
+
+  // Shows one of PanelDefault, PanelTexture and PanelSound, hiding the other two.
+  void ShowPreviewPanel(QWidget* panel);
+
+  // The short handlers' report: LogException to LogFileName, then ShowExceptionMessage.
+  void ReportException(std::exception_ptr error);
+
+  // The picture background: a colour value with red in the lowest byte; PanelColor and
+  // ScrollBox1 take it.
+  uint32_t BackgroundColor() const { return FBackgroundColor; }
+  void SetBackgroundColor(uint32_t color);
+
+  // Progress bar state as the display shows it.
+  enum class TProgressState { Normal, Paused, Error };
+  TProgressState ProgressState() const { return FProgressState; }
+
+  // ---- handlers: window (Unit_Velquin.cpp) ----
+  void FormCreate();
+  void FormShow();
+  // True when the key was handled here and goes no further.
+  bool FormShortCut(QKeyEvent* key);
+  void FormResize();
+  void MMFileOpenClick();
+  void MMFileExitClick();
+  void MMHelpInfoClick();
+
+  // ---- handlers: asset list and information (AssetList.cpp) ----
+  void OpenManifest(const std::filesystem::path& fileName);
+  void SetFilter();
+  void CheckBoxCaseClick();
+  void CheckBoxFullAssetsOnlyClick();
+  void CheckBoxOriginalSortingClick();
+  // Wired to the list's selection change: a selection changed from code fires it too, so block
+  // the list's signals around such changes when the handler must not run.
+  void ListBox1Click();
+  void ListBox1DblClick();
+  void ClickTimerTimer();
+
+  // ---- handlers: extraction (ExtractCommands.cpp) ----
+  void MMEditExtractAssetsClick();
+  void MMEditExtractSourcesClick();
+
+  // ---- asset-list area: declarations ----
+  // ---- end of asset-list area ----
+
+  // ---- extraction area: declarations ----
+  // ---- end of extraction area ----
+
+  // ---- controls (object names as the members) ----
+  QStatusBar* StatusBar1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QWidget* PanelClient = nullptr;
+  QWidget* PanelManifest = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QWidget* PanelListContainer = nullptr;
+  QSplitter* Splitter2 = nullptr;
+  QPlainTextEdit* MManifestInfo = nullptr;
+  QWidget* PanelList = nullptr;
+  QFrame* PanelFilter = nullptr;
+  QLabel* LabelFilter = nullptr;
+  QLineEdit* EditFilter = nullptr;
+  QCheckBox* CheckBoxCase = nullptr;
+  QCheckBox* CheckBoxFullAssetsOnly = nullptr;
+  QCheckBox* CheckBoxOriginalSorting = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QWidget* PanelContentContainer = nullptr;
+  QSplitter* Splitter3 = nullptr;
+  QPlainTextEdit* MAssetInfo = nullptr;
+  QStackedWidget* PanelContent = nullptr;
+  QFrame* PanelDefault = nullptr;
+  QWidget* PanelTexture = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  QLabel* Image1 = nullptr;
+  QFrame* PanelOptions = nullptr;
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QCheckBox* CheckBox4 = nullptr;
+  QLabel* LabelColor = nullptr;
+  QFrame* PanelColor = nullptr;
+  QFrame* PanelSound = nullptr;
+  QLabel* LabelSound = nullptr;
+  QSlider* DSTrackBar1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QCheckBox* CheckBoxSoundLoop = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QTimer* ClickTimer = nullptr;
+
+  QAction* MMFileOpen = nullptr;
+  QAction* MMFileExit = nullptr;
+  QAction* MMEditExtractAssets = nullptr;
+  QAction* MMEditExtractSources = nullptr;
+  QAction* MMHelpInfo = nullptr;
+
+  // ---- state ----
+  velquin::ManifestState State;
+  // The filter text last applied.
+  QString FilterText;
+  // Start folder of both extraction commands.
+  std::filesystem::path ExtractDirectory;
+  // Documents/Velquin, the settings folder (the same) and its "Temp" sub-folder; empty when the
+  // start could not determine them.
+  std::filesystem::path AppDirectory;
+  std::filesystem::path SettingsDirectory;
+  std::filesystem::path TempDirectory;
+  // The outside decoder and its library in TempDirectory.
+  std::filesystem::path EALayer3FileName;
+  std::filesystem::path LibMpg123FileName;
+  // This running copy's preview file; empty when the start could not reserve one. Write it
+  // freely: the hold is an advisory lock that only keeps other running copies away.
+  std::filesystem::path PreviewFileName;
+  std::filesystem::path LogFileName;
+
+ protected:
+  int ConfirmOverwrite(const std::filesystem::path& fileName) override;
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void StartFiles();
+  void CloseFiles();
+  void ReadStartSettings();
+  void ReadShowSettings();
+  void WriteSettings();
+  void PlaceProgressBar();
+  void SetProgressState(TProgressState state);
+  void UpdateCommandStates();
+
+  QString FCommandLineFile;
+  bool FShown = false;
+  bool FClosing = false;
+  int FBusyDepth = 0;
+  bool FExtractAssetsAllowed = false;
+  bool FExtractSourcesAllowed = false;
+  uint32_t FBackgroundColor = 0;
+  TProgressState FProgressState = TProgressState::Normal;
+  int FProgressLeft = 0;
+  // The open dialog's start folder from the settings, and the folder of the file picked in it
+  // during this run (empty: none picked).
+  QString FOpenStartFolder;
+  QString FOpenPickedFolder;
+  QElapsedTimer FPumpClock;
+  std::unique_ptr<THeldFile> FEALayer3Lock;
+  std::unique_ptr<THeldFile> FLibMpg123Lock;
+  std::unique_ptr<THeldFile> FPreviewFileLock;
+  std::unique_ptr<TLauncherEntry> FTaskbarList;
+};
