@@ -31,7 +31,8 @@ TInfoDialog::TInfoDialog(QWidget* parent) : QDialog(parent) {
   FTitle->setTextFormat(Qt::PlainText);
   QFont titleFont = FTitle->font();
   titleFont.setBold(true);
-  titleFont.setPixelSize(titleFont.pixelSize() > 0 ? titleFont.pixelSize() * 4 / 3 : titleFont.pixelSize());
+  if (titleFont.pixelSize() > 0) titleFont.setPixelSize(titleFont.pixelSize() * 4 / 3);
+  else titleFont.setPointSizeF(titleFont.pointSizeF() * 4 / 3);
   FTitle->setFont(titleFont);
   FText = new QLabel(this);
   FText->setObjectName("InfoText");

@@ -36,7 +36,9 @@ void TForm1::ProgressStart(int stepCount, const std::string& status) {
   const QString text = ToQString(status);
   FProgressLeft = QFontMetrics(StatusBar1->font()).horizontalAdvance(text) + BarGap;
   PlaceProgressBar();
-  ProgressBar1->setRange(0, std::max(0, stepCount));
+  // A range of 0 would show the bar's busy animation; no steps show an empty bar instead.
+  FProgressSteps = std::max(0, stepCount);
+  ProgressBar1->setRange(0, std::max(1, FProgressSteps));
   ProgressBar1->setValue(0);
   SetProgressState(TProgressState::Normal);
   StatusBar1->showMessage(text);
@@ -46,8 +48,8 @@ void TForm1::ProgressStart(int stepCount, const std::string& status) {
 }
 
 void TForm1::ProgressStep() {
-  ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
-  FTaskbarList->SetProgressValue(ProgressBar1->value(), ProgressBar1->maximum());
+  ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, FProgressSteps));
+  FTaskbarList->SetProgressValue(ProgressBar1->value(), FProgressSteps);
 }
 
 void TForm1::ProgressEnd() {

@@ -50,13 +50,10 @@ void TForm1::ReadStartSettings() {
   resize(ini.ReadInteger("GUI", "Width", designed.width()), ini.ReadInteger("GUI", "Height", designed.height()));
   if (ini.ReadBool("GUI", "Maximized", true)) setWindowState(windowState() | Qt::WindowMaximized);
 
-  // The near panes take the stored sizes; the far panes get the rest when the window is laid out.
-  const int column = ini.ReadInteger("GUI", "ManifestLeftColumnWidth", PanelListContainer->minimumWidth());
-  Splitter1->setSizes({column, std::max(PanelContentContainer->minimumWidth(), width() - column)});
-  const int leftRow = ini.ReadInteger("GUI", "ManifestLeftRowHeight", PanelList->minimumHeight());
-  Splitter2->setSizes({leftRow, std::max(PanelList->minimumHeight(), height() - leftRow)});
-  const int rightRow = ini.ReadInteger("GUI", "ManifestRightRowHeight", PanelContent->minimumHeight());
-  Splitter3->setSizes({rightRow, std::max(PanelContent->minimumHeight(), height() - rightRow)});
+  // The near panes take the stored sizes once the window is laid out (first showing).
+  FStartPaneSizes = {ini.ReadInteger("GUI", "ManifestLeftColumnWidth", PanelListContainer->minimumWidth()),
+                     ini.ReadInteger("GUI", "ManifestLeftRowHeight", PanelList->minimumHeight()),
+                     ini.ReadInteger("GUI", "ManifestRightRowHeight", PanelContent->minimumHeight())};
 
   ExtractDirectory = WithoutTrailingSeparator(ini.ReadString("Directories", "Extract", "Desktop"));
   OpenDialog1->selectFile(QString());

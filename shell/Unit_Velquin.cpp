@@ -441,8 +441,21 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShown) return;
   FShown = true;
+  ApplyStartPaneSizes();
   // After the window is on screen, so the opening of a command-line manifest shows its progress.
   QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TForm1::ApplyStartPaneSizes() {
+  // The near pane takes the stored size, the far pane the rest of the splitter.
+  const auto apply = [](QSplitter* splitter, int nearSize) {
+    const int total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    splitter->setSizes({nearSize, std::max(0, total - splitter->handleWidth() - nearSize)});
+  };
+  apply(Splitter1, FStartPaneSizes[0]);
+  apply(Splitter2, FStartPaneSizes[1]);
+  apply(Splitter3, FStartPaneSizes[2]);
+  FormResize();
 }
 
 void TForm1::FormShow() {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -202,6 +203,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void ReadStartSettings();
   void ReadShowSettings();
   void WriteSettings();
+  void ApplyStartPaneSizes();
   void PlaceProgressBar();
   void SetProgressState(TProgressState state);
   void UpdateCommandStates();
@@ -215,6 +217,9 @@ class TForm1 : public QMainWindow, public velquin::Host {
   uint32_t FBackgroundColor = 0;
   TProgressState FProgressState = TProgressState::Normal;
   int FProgressLeft = 0;
+  int FProgressSteps = 0;
+  // Left column width and the two memo heights from the settings, applied at the first showing.
+  std::array<int, 3> FStartPaneSizes{};
   // The open dialog's start folder from the settings, and the folder of the file picked in it
   // during this run (empty: none picked).
   QString FOpenStartFolder;

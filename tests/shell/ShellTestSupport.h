@@ -1,0 +1,97 @@
+#pragma once
+// Shared pieces of the window frame's tests: a per-test home folder, starting and closing the
+// real window, and catching the modal boxes a command opens.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "TempDir.h"
+#include "Unit_Velquin.h"
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+
+// What a modal message box showed.
+struct TShownBox {
+  QString Title;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  Qt::TextFormat Format = Qt::AutoText;
+};
+
+// Runs `action`, closing every message box it opens; `whileOpen` runs while each box is open.
+inline std::vector<TShownBox> BoxesDuring(const std::function<void()>& action,
+                                          const std::function<void()>& whileOpen = {}) {
+  std::vector<TShownBox> boxes;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
+      if (whileOpen) whileOpen();
+      box->accept();
+    }
+  });
+  timer.start();
+  action();
+  timer.stop();
+  return boxes;
+}
+
+inline std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// HOME of the test process; the program's folder is Documents/Velquin under it.
+inline fs::path Home() { return fs::path(qgetenv("HOME").toStdString()); }
+inline fs::path AppFolder() { return Home() / "Documents" / "Velquin"; }
+inline fs::path TempFolder() { return AppFolder() / "Temp"; }
+inline fs::path SettingsFile() { return AppFolder() / "Options.ini"; }
+
+// Creates the window as the program does, shows it and lets its show step run.
+inline std::unique_ptr<TForm1> StartWindow(const QString& commandLineFile = {}) {
+  auto form = std::make_unique<TForm1>(commandLineFile);
+  form->show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return form;
+}
+
+// Points HOME and the XDG folders at a fresh folder, uses the offscreen platform when none is
+// set, and runs the test object.
+template <typename TTest>
+int RunShellTest(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  velquin::test::TempDir home;
+  const fs::path runtime = home / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  qputenv("HOME", home.Path().c_str());
+  qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
+  qputenv("XDG_DATA_HOME", (home / "data").c_str());
+  qputenv("XDG_CACHE_HOME", (home / "cache").c_str());
+  qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+  QApplication app(argc, argv);
+  TTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace shelltest
