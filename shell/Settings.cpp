@@ -61,6 +61,7 @@ void TForm1::ReadStartSettings() {
   if (!FOpenStartFolder.isEmpty()) OpenDialog1->setDirectory(FOpenStartFolder);
   EditFilter->setText(ToQString(ini.ReadString("Filter", "Text", "")));
   FilterText = EditFilter->text();
+  FSettingsRead = true;
 }
 
 void TForm1::ReadShowSettings() {

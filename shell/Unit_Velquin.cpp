@@ -486,7 +486,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     CreateFolder(AppDirectory);
     CreateFolder(SettingsDirectory);
     CreateFolder(TempDirectory);
-    WriteSettings();
+    // A start that failed before reading the settings would replace them with its defaults.
+    if (FSettingsRead) WriteSettings();
   } catch (...) {
     ReportException(std::current_exception());
   }

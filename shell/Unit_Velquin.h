@@ -211,6 +211,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   QString FCommandLineFile;
   bool FShown = false;
   bool FClosing = false;
+  bool FSettingsRead = false;
   int FBusyDepth = 0;
   bool FExtractAssetsAllowed = false;
   bool FExtractSourcesAllowed = false;
