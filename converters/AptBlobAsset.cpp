@@ -1,0 +1,45 @@
+#include "AptBlobAsset.h"
+
+#include <fstream>
+
+#include "Errors.h"
+#include "Text.h"
+
+namespace velquin {
+
+std::string AptSideFileName(std::string_view ID, std::string_view suffix, std::string_view ending) {
+  std::string_view stem = ID;
+  if (!suffix.empty() && ID.size() > suffix.size() &&
+      AsciiEqualIgnoreCase(ID.substr(ID.size() - suffix.size()), suffix))
+    stem.remove_suffix(suffix.size());
+  std::string name(stem);
+  name += ending;
+  return name;
+}
+
+TAptBlobAsset::TAptBlobAsset(const TAptKind& kind, std::string ID) : FKind(kind) { FID = std::move(ID); }
+
+TBlobHeader TAptBlobAsset::Load(std::istream& Source, bool withAptID) {
+  TEmbeddedBlob embedded = ReadEmbeddedBlob(Source, withAptID);
+  FAptStream = std::move(embedded.Blob);
+  return embedded.Header;
+}
+
+std::string TAptBlobAsset::SideFileName() const { return AptSideFileName(FID, FKind.Suffix, FKind.Ending); }
+
+void TAptBlobAsset::SaveApt(const std::filesystem::path& AptFileName) const {
+  std::ofstream file(AptFileName, std::ios::binary | std::ios::trunc);
+  if (!file) throw FileCreateError(AptFileName.string());
+  file.write(reinterpret_cast<const char*>(FAptStream.data()), static_cast<std::streamsize>(FAptStream.size()));
+  file.close();
+  if (!file) throw WriteError();
+}
+
+void TAptBlobAsset::SaveXML(TDeclarationDocument& XMLDoc) const {
+  TXmlElement& element = XMLDoc.Root().NodeNew(std::string(FKind.ElementName));
+  element.WriteAttributeString("id", FID);
+  element.WriteAttributeString("File", SideFileName());
+  WriteOwnAttributes(element);
+}
+
+}  // namespace velquin
