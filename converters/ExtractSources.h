@@ -3,15 +3,22 @@
 // and their side files in a folder that the user picks.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "DeclarationDocument.h"
+#include "OrvixManifest.h"
 
 namespace velquin {
 
 class Host;
 class ManifestState;
-class TAssetIndex;
 
 // The type names the command converts, matched with letter case significant. The same table
 // decides whether the command is offered for a selection.
@@ -22,12 +29,44 @@ inline constexpr std::array<std::string_view, 14> SourceAssetTypes = {
 
 bool IsSourceAssetType(std::string_view typeName);
 
+// The declaration name of the 3D container ("_skn", "_CTR.w3x") and hierarchy ("_skl",
+// "_HRC.w3x") types: <ID>.w3x when the ID ends with the suffix (ASCII letters compared without
+// case), else <ID><otherEnding>.
+std::string W3XFileName(std::string_view ID, std::string_view suffix, std::string_view otherEnding);
+
 // The window's folder settings that the command reads and updates.
 struct TExtractSettings {
   // Initial folder of the folder question; becomes the folder chosen.
   std::filesystem::path ExtractDirectory;
   // The outside decoder program for sounds and music tracks.
   std::filesystem::path EALayer3FileName;
+};
+
+// What a conversion may rely on when the command hands it one asset: the ".bin" stream stands
+// at the asset's first instance byte, and the document holds its root with the namespaces.
+struct TSourceAsset {
+  TSourceAsset(const ManifestState& state, Host& host, const TExtractSettings& settings, std::istream& bin)
+      : State(state), TheHost(host), Settings(settings), Bin(bin) {}
+
+  const ManifestState& State;
+  Host& TheHost;
+  const TExtractSettings& Settings;
+  std::istream& Bin;
+  // Position of the asset's instance data in the ".bin" file.
+  uint64_t B = 0;
+  std::unique_ptr<TManifestAsset> Entry;
+  // The instance name; it names every output file.
+  std::string ID;
+  std::filesystem::path TargetFolder;
+  // <target folder>/<ID>.xml; the 3D types replace it by their ".w3x" name first.
+  std::filesystem::path DocumentFileName;
+  std::vector<std::string> ReferenceNames;
+  TDeclarationDocument Document;
+
+  // <target folder>/<ID><ending>: dots inside the ID stay as they are.
+  std::filesystem::path NameWithEnding(std::string_view ending) const;
+  // The asset's cdata file, whether or not it exists.
+  std::filesystem::path CdataPath() const;
 };
 
 // Runs the whole command over `selected` (the selected list items, in list order): asks for

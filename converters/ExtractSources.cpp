@@ -1,0 +1,146 @@
+#include "ExtractSources.h"
+
+#include <algorithm>
+
+#include "AptAptData.h"
+#include "AptConstData.h"
+#include "AptDatData.h"
+#include "AptGeometryData.h"
+#include "ConverterFiles.h"
+#include "Host.h"
+#include "ManifestState.h"
+#include "OnDemandTexture.h"
+#include "StringHashTable.h"
+#include "Text.h"
+#include "Texture.h"
+
+namespace velquin {
+
+namespace fs = std::filesystem;
+
+bool IsSourceAssetType(std::string_view typeName) {
+  return std::find(SourceAssetTypes.begin(), SourceAssetTypes.end(), typeName) != SourceAssetTypes.end();
+}
+
+std::string W3XFileName(std::string_view ID, std::string_view suffix, std::string_view otherEnding) {
+  const bool endsWithSuffix =
+      ID.size() >= suffix.size() && AsciiEqualIgnoreCase(ID.substr(ID.size() - suffix.size()), suffix);
+  return std::string(ID) + std::string(endsWithSuffix ? std::string_view(".w3x") : otherEnding);
+}
+
+fs::path TSourceAsset::NameWithEnding(std::string_view ending) const {
+  return TargetFolder / (ID + std::string(ending));
+}
+
+fs::path TSourceAsset::CdataPath() const { return State.CdataFile(*Entry); }
+
+namespace {
+
+// The converters of the declaration-and-side-file types read their data before any question;
+// the two questions are independent, so declining one still asks the other.
+template <class TConverter, class TSaveSide>
+void SaveDeclarationAndSideFile(TSourceAsset& asset, const TConverter& converter, const fs::path& sideFile,
+                                TSaveSide saveSide) {
+  if (asset.TheHost.OverwritePrompt(asset.DocumentFileName)) converter.SaveXML(asset.Document);
+  if (asset.TheHost.OverwritePrompt(sideFile)) (converter.*saveSide)(sideFile);
+}
+
+void ConvertTexture(TSourceAsset& asset) {
+  const TTexture texture(asset.ID, asset.Bin);
+  SaveDeclarationAndSideFile(asset, texture, asset.NameWithEnding(".dds"), &TTexture::SaveDDS);
+}
+
+void ConvertOnDemandTexture(TSourceAsset& asset) {
+  const TOnDemandTexture texture(asset.ID, asset.CdataPath());
+  SaveDeclarationAndSideFile(asset, texture, asset.NameWithEnding(".dds"), &TOnDemandTexture::SaveDDS);
+}
+
+template <class TApt>
+void ConvertApt(TSourceAsset& asset) {
+  const TApt apt(asset.ID, asset.Bin);
+  SaveDeclarationAndSideFile(asset, apt, asset.TargetFolder / apt.SideFileName(), &TApt::SaveApt);
+}
+
+void ConvertStringHashTable(TSourceAsset& asset) {
+  const TStringHashTable table(asset.ID, asset.Bin, *asset.Entry);
+  if (asset.TheHost.OverwritePrompt(asset.DocumentFileName)) table.SaveXML(asset.Document, asset.TheHost);
+}
+
+// One row per source type whose conversion exists. A type of SourceAssetTypes without a row
+// is passed over like a type outside the table, without a progress step.
+struct TSourceConversion {
+  std::string_view TypeName;
+  void (*Convert)(TSourceAsset&);
+};
+
+constexpr TSourceConversion kConversions[] = {
+    {"OnDemandTexture", ConvertOnDemandTexture},
+    {"StringHashTable", ConvertStringHashTable},
+    {"Texture", ConvertTexture},
+    {"AptAptData", ConvertApt<TAptAptData>},
+    {"AptConstData", ConvertApt<TAptConstData>},
+    {"AptDatData", ConvertApt<TAptDatData>},
+    {"AptGeometryData", ConvertApt<TAptGeometryData>},
+};
+
+const TSourceConversion* FindConversion(std::string_view typeName) {
+  for (const auto& row : kConversions)
+    if (row.TypeName == typeName) return &row;
+  return nullptr;
+}
+
+// An ID names files inside the target folder only; one that would lead out of it (or name the
+// folder itself) fails before anything of the asset is written.
+void CheckOutputID(const std::string& id) {
+  if (id.find_first_of("/\\") != std::string::npos || id == "." || id == "..")
+    throw Error("EInvalidFileName", "The asset ID \"" + id + "\" does not name a file in the target folder.");
+}
+
+void ExtractOne(TSourceAsset& asset, const TSourceConversion& conversion) {
+  CheckOutputID(asset.ID);
+  asset.DocumentFileName = asset.NameWithEnding(".xml");
+  asset.State.GetAssetNames(*asset.Entry, asset.ReferenceNames, &asset.TheHost);
+  asset.Bin.clear();
+  asset.Bin.seekg(static_cast<std::streamoff>(asset.B));
+  conversion.Convert(asset);
+  // Only a document that a conversion added to is saved: a declined question leaves an
+  // existing file as it was.
+  if (asset.Document.Root().ContentCount() > 0) asset.Document.SaveToFile(asset.DocumentFileName);
+}
+
+}  // namespace
+
+void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* const> selected,
+                    TExtractSettings& settings, Host& host) {
+  const fs::path folder = host.BrowseForFolder("Extract sources to:", settings.ExtractDirectory);
+  if (folder.empty()) return;
+  host.ProgressStart(static_cast<int>(selected.size()), "Extracting Sources:");
+  host.AskOverwrite = true;
+  settings.ExtractDirectory = folder;
+  try {
+    TReadLockedFile bin(state.CompanionFile(DataFile::Instance));
+    for (const TAssetIndex* item : selected) {
+      host.Pump();
+      const uint32_t index = item->AssetIndex();
+      if (index >= state.AssetNameList.size()) throw ListIndexError(index);
+      const std::string& name = state.AssetNameList[index].Name;
+      const TSourceConversion* conversion = FindConversion(TypeNameOf(name));
+      if (!conversion) continue;
+      TSourceAsset asset(state, host, settings, bin.Stream());
+      asset.Entry = state.Asset(index);
+      if (asset.Entry->IsFullAsset()) {
+        asset.B = state.DataPosition(index, DataFile::Instance);
+        asset.ID = InstanceNameOf(name);
+        asset.TargetFolder = folder;
+        ExtractOne(asset, *conversion);
+      }
+      host.ProgressStep();
+    }
+  } catch (...) {
+    host.ProgressError(std::current_exception());
+    return;
+  }
+  host.ProgressEnd();
+}
+
+}  // namespace velquin

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "DdsImage.h"
+#include "ExtractSources.h"
+#include "HeadlessHost.h"
+#include "ManifestState.h"
+#include "StreamBuilder.h"
+#include "TempDir.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BuiltAsset;
+using test::HeadlessHost;
+
+constexpr Host::Answer kYes = Host::Yes, kNo = Host::No, kYesToAll = Host::YesToAll, kNoToAll = Host::NoToAll;
+
+const Bytes kImage = test::MakeDds();
+
+// The declaration of a "Texture" with the ID t and the default test image (DXT5 with mipmaps).
+constexpr std::string_view kTextureDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+    "\t<Texture id=\"t\" File=\"t.dds\" OutputFormat=\"DXT5\"/>\r\n"
+    "</AssetDeclaration>\r\n";
+
+BuiltAsset Asset(std::string type, std::string id, Bytes instance = {}) {
+  static uint32_t next = 1;
+  BuiltAsset asset = test::MakeAsset(std::move(type), std::move(id), 0x1000 + next, 0x2000 + next);
+  ++next;
+  asset.Instance = std::move(instance);
+  return asset;
+}
+
+BuiltAsset TextureAsset(std::string id, const Bytes& image = kImage) {
+  return Asset("Texture", std::move(id), test::EmbedInBlob(image));
+}
+
+// An APT blob header (with the identifier for geometry) followed by the blob.
+Bytes AptInstance(const Bytes& blob, bool withAptID) {
+  Bytes out;
+  test::PutU32(out, 0);
+  test::PutU32(out, withAptID ? 16 : 12);
+  test::PutU32(out, static_cast<uint32_t>(blob.size()));
+  if (withAptID) test::PutU32(out, 7);
+  out.insert(out.end(), blob.begin(), blob.end());
+  return out;
+}
+
+class ExtractSourcesTest : public ::testing::Test {
+ protected:
+  void Open(std::vector<BuiltAsset> assets) {
+    test::StreamSpec spec;
+    spec.Assets = std::move(assets);
+    test::WriteStream(ManifestFile(), spec);
+    HeadlessHost opening;
+    State = LoadManifest(ManifestFile(), opening);
+    fs::create_directories(Out());
+    Host.ChosenFolder = Out();
+  }
+
+  // Runs the command over the assets at these manifest indexes, in this order.
+  void Extract(std::vector<uint32_t> selection) {
+    std::vector<const TAssetIndex*> items;
+    for (const uint32_t index : selection) items.push_back(State.AssetNameList.at(index).Index.get());
+    ExtractSources(State, items, Settings, Host);
+  }
+
+  fs::path ManifestFile() const { return Dir / "stream.manifest"; }
+  fs::path Out() const { return Dir / "out"; }
+  std::set<std::string> Written() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Out())) names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::string Text(const std::string& name) const {
+    const Bytes bytes = test::ReadFileBytes(Out() / name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  test::TempDir Dir;
+  ManifestState State;
+  HeadlessHost Host;
+  TExtractSettings Settings{Dir.Path() / "last", Dir.Path() / "decoder"};
+};
+
+TEST_F(ExtractSourcesTest, WritesTextureDeclarationsAndImagesAndKeepsDotsInIDs) {
+  Open({TextureAsset("t"), TextureAsset("a.b")});
+  Extract({0, 1});
+  EXPECT_EQ(Host.FolderQuestions, (std::vector<std::pair<std::string, fs::path>>{{"Extract sources to:", Dir / "last"}}));
+  EXPECT_EQ(Settings.ExtractDirectory, Out());
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 2 Extracting Sources:", "step", "step", "end"}));
+  EXPECT_EQ(Written(), (std::set<std::string>{"t.xml", "t.dds", "a.b.xml", "a.b.dds"}));
+  EXPECT_EQ(Text("t.xml"), kTextureDeclaration);
+  EXPECT_EQ(test::ReadFileBytes(Out() / "a.b.dds"), kImage);
+  EXPECT_TRUE(Host.OverwriteQuestions.empty());
+}
+
+TEST_F(ExtractSourcesTest, CancelledFolderQuestionWritesAndChangesNothing) {
+  Open({TextureAsset("t")});
+  Host.ChosenFolder.clear();
+  Host.AskOverwrite = false;
+  Extract({0});
+  EXPECT_TRUE(Host.Calls.empty());
+  EXPECT_FALSE(Host.AskOverwrite);
+  EXPECT_EQ(Settings.ExtractDirectory, Dir / "last");
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(ExtractSourcesTest, StepsOnlyForSourceTypesAndEmptyAssetsWriteNothing) {
+  BuiltAsset mp3 = Asset("AudioFileMP3Passthrough", "music", Bytes(32, 1));
+  BuiltAsset empty = Asset("Texture", "empty");
+  BuiltAsset lowerCase = Asset("texture", "lower", test::EmbedInBlob(kImage));
+  // Not selected: it would fail if it were touched.
+  BuiltAsset broken = Asset("Texture", "broken", Bytes{1, 2, 3});
+  Open({mp3, empty, lowerCase, TextureAsset("t"), broken});
+  Extract({0, 1, 2, 3});
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 4 Extracting Sources:", "step", "step", "end"}));
+  EXPECT_EQ(Written(), (std::set<std::string>{"t.xml", "t.dds"}));
+}
+
+TEST_F(ExtractSourcesTest, AptSideFilesFollowTheSuffixRules) {
+  const Bytes blob{'A', 'P', 'T', 0, 9};
+  Open({Asset("AptConstData", "ui_const", AptInstance(blob, false)),
+        Asset("AptConstData", "ui", AptInstance(blob, false)),
+        Asset("AptConstData", "_const", AptInstance(blob, false)),
+        Asset("AptAptData", "MENU_APT", AptInstance(blob, false)),
+        Asset("AptDatData", "a_dat_dat", AptInstance(blob, false)),
+        Asset("AptGeometryData", "shape_apt", AptInstance(blob, true))});
+  Extract({0, 1, 2, 3, 4, 5});
+  EXPECT_EQ(Written(), (std::set<std::string>{"ui_const.xml", "ui.xml", "ui.const", "_const.xml", "_const.const",
+                                              "MENU_APT.xml", "MENU.apt", "a_dat_dat.xml", "a_dat.dat",
+                                              "shape_apt.xml", "shape_apt.ru"}));
+  EXPECT_EQ(test::ReadFileBytes(Out() / "ui.const"), blob);
+  EXPECT_EQ(test::ReadFileBytes(Out() / "shape_apt.ru"), blob);
+  // "ui" and "ui_const" both write ui.const: the second one finds it and asks.
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "ui.const"}));
+}
+
+TEST_F(ExtractSourcesTest, StringHashTableWritesOnlyItsDeclaration) {
+  Bytes instance;
+  for (uint32_t value : {0u, 0u, 12u}) test::PutU32(instance, value);  // no entries
+  Open({Asset("StringHashTable", "strings", instance)});
+  Extract({0});
+  EXPECT_EQ(Written(), (std::set<std::string>{"strings.xml"}));
+}
+
+TEST(W3XFileName, ContainerAndHierarchyNames) {
+  struct Case {
+    const char* ID;
+    const char* Suffix;
+    const char* OtherEnding;
+    const char* Expected;
+  };
+  for (const Case& c : {Case{"tank_SKN", "_skn", "_CTR.w3x", "tank_SKN.w3x"}, Case{"tank", "_skn", "_CTR.w3x", "tank_CTR.w3x"},
+                        Case{"_skn", "_skn", "_CTR.w3x", "_skn.w3x"}, Case{"kn", "_skn", "_CTR.w3x", "kn_CTR.w3x"},
+                        Case{"tank_skl", "_skl", "_HRC.w3x", "tank_skl.w3x"}, Case{"tank", "_skl", "_HRC.w3x", "tank_HRC.w3x"},
+                        Case{"a.b", "_skl", "_HRC.w3x", "a.b_HRC.w3x"}, Case{"tank_skl.x", "_skl", "_HRC.w3x", "tank_skl.x_HRC.w3x"}})
+    EXPECT_EQ(W3XFileName(c.ID, c.Suffix, c.OtherEnding), c.Expected) << c.ID;
+}
+
+TEST_F(ExtractSourcesTest, DeclinedDeclarationKeepsTheOldFileAndTheImageIsStillAsked) {
+  Open({TextureAsset("t")});
+  const Bytes old{'o', 'l', 'd', '\n'};
+  test::WriteFileBytes(Out() / "t.xml", old);
+  test::WriteFileBytes(Out() / "t.dds", old);
+  Host.OverwriteAnswers = {kNo, kYes};
+  Extract({0});
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "t.xml", Out() / "t.dds"}));
+  EXPECT_EQ(test::ReadFileBytes(Out() / "t.xml"), old);
+  EXPECT_EQ(test::ReadFileBytes(Out() / "t.dds"), kImage);
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 1 Extracting Sources:", "pause", "ask t.xml", "continue",
+                                                  "pause", "ask t.dds", "continue", "step", "end"}));
+}
+
+TEST_F(ExtractSourcesTest, SameIDOfAnotherTypeAsksAndToAllHoldsForOneRunOnly) {
+  Bytes cdata(32, 0);
+  test::PutU32(cdata, 8);
+  test::PutU32(cdata, static_cast<uint32_t>(kImage.size()));
+  cdata.insert(cdata.end(), kImage.begin(), kImage.end());
+  BuiltAsset onDemand = Asset("OnDemandTexture", "t", Bytes(4, 0));
+  onDemand.Cdata = cdata;
+  Open({TextureAsset("t"), onDemand});
+
+  Extract({0, 1});
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "t.xml", Out() / "t.dds"}));
+  EXPECT_NE(Text("t.xml").find("<OnDemandTexture id=\"t\""), std::string::npos);
+
+  Host.OverwriteAnswers = {kNoToAll};
+  Extract({0, 1});
+  EXPECT_EQ(Host.OverwriteQuestions.size(), 3u);
+  EXPECT_NE(Text("t.xml").find("<OnDemandTexture id=\"t\""), std::string::npos);
+
+  // The next run asks again.
+  Host.OverwriteAnswers = {kYesToAll};
+  Extract({0, 1});
+  EXPECT_EQ(Host.OverwriteQuestions.size(), 4u);
+  EXPECT_NE(Text("t.xml").find("<OnDemandTexture id=\"t\""), std::string::npos);
+}
+
+TEST_F(ExtractSourcesTest, FailureAtTheThirdOfFiveEndsTheRunThereAndIsReportedOnce) {
+  Bytes farBlob = test::EmbedInBlob(kImage);
+  farBlob[7] = 0x40;  // the offset now points far past the end of the ".bin" file
+  Open({TextureAsset("one"), TextureAsset("two"), Asset("Texture", "three", farBlob), TextureAsset("four"),
+        TextureAsset("five")});
+  Extract({0, 1, 2, 3, 4});
+  EXPECT_EQ(Written(), (std::set<std::string>{"one.xml", "one.dds", "two.xml", "two.dds"}));
+  EXPECT_EQ(Host.Calls,
+            (std::vector<std::string>{"start 5 Extracting Sources:", "step", "step", "error Stream read error"}));
+}
+
+TEST_F(ExtractSourcesTest, DeclarationThatCannotBeBuiltEndsTheRunBeforeTheImage) {
+  Bytes shortImage = kImage;
+  shortImage.resize(100);
+  Open({TextureAsset("short", shortImage)});
+  Extract({0});
+  EXPECT_TRUE(Written().empty());
+  EXPECT_EQ(Host.Errors.size(), 1u);
+}
+
+TEST_F(ExtractSourcesTest, IDsThatLeaveTheTargetFolderFailBeforeAnythingIsWritten) {
+  for (const char* id : {"../evil", "sub/x", "a\\b", "..", "."}) {
+    Open({TextureAsset("ok"), TextureAsset(id), TextureAsset("after")});
+    fs::create_directories(Out() / "sub");
+    Host = HeadlessHost();
+    Host.ChosenFolder = Out();
+    Extract({0, 1, 2});
+    EXPECT_EQ(Host.Errors.size(), 1u) << id;
+    EXPECT_EQ(Written(), (std::set<std::string>{"ok.xml", "ok.dds", "sub"})) << id;
+    EXPECT_TRUE(fs::is_empty(Out() / "sub")) << id;
+    EXPECT_FALSE(fs::exists(Dir / "evil.xml")) << id;
+    fs::remove_all(Out());
+  }
+}
+
+TEST_F(ExtractSourcesTest, MissingBinFileFailsBeforeAnyAsset) {
+  Open({TextureAsset("t")});
+  fs::remove(Dir / "stream.bin");
+  Extract({0});
+  ASSERT_EQ(Host.Calls.size(), 2u);
+  EXPECT_EQ(Host.Calls[0], "start 1 Extracting Sources:");
+  EXPECT_EQ(Host.Calls[1].rfind("error Cannot open file", 0), 0u) << Host.Calls[1];
+  EXPECT_TRUE(Written().empty());
+}
+
+}  // namespace
+}  // namespace velquin
