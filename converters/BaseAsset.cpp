@@ -17,8 +17,10 @@ TBaseAsset::TBaseAsset(std::string ID, std::istream& Source, const TManifestAsse
       FData(ReadStreamBytes(Source, ManifestAsset.InstanceDataSize())) {}
 
 Bytes ReadStreamBytes(std::istream& source, uint64_t count) {
-  // A broken size must fail as a short read, not as an allocation of gigabytes.
-  const std::streamoff position = source.tellg();
+  // A broken size must fail as a short read, not as an allocation of gigabytes; small reads
+  // skip the seeks, which would throw away the stream's buffer.
+  constexpr uint64_t kCheckedSize = 1024 * 1024;
+  const std::streamoff position = count > kCheckedSize ? std::streamoff(source.tellg()) : std::streamoff(-1);
   if (position >= 0) {
     source.seekg(0, std::ios::end);
     const std::streamoff end = source.tellg();

@@ -1,0 +1,157 @@
+// Extract Sources over generated streams of "Texture" assets of 64 KiB each, measured against
+// the floor of copying the same bytes with one std::filesystem::copy_file in the same run, and
+// against the floor of the file system for the same output: creating one small and one 64 KiB
+// file per asset with plain POSIX writes.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+
+#include "ExtractSources.h"
+#include "HeadlessHost.h"
+#include "ManifestState.h"
+#include "StreamBuilder.h"
+#include "TempDir.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kAssetBytes = 64 * 1024;
+
+// Answers every question with Yes and records nothing, like a window whose pump has nothing to do.
+class BenchHost : public test::HeadlessHost {
+ public:
+  void ProgressStart(int, const std::string&) override {}
+  void ProgressStep() override {}
+  void ProgressEnd() override {}
+};
+
+// A DDS image (DXT5, mipmaps) filling the asset's instance data behind its blob header.
+Bytes TextureInstance(uint32_t seed) {
+  Bytes out;
+  test::PutU32(out, 0);
+  test::PutU32(out, 12);
+  test::PutU32(out, kAssetBytes - 12);
+  test::PutBytes(out, "DDS ");
+  test::PutU32(out, 124);
+  out.resize(12 + 84, 0);
+  test::PutU32(out, 0x4);
+  test::PutBytes(out, "DXT5");
+  out.resize(12 + 108, 0);
+  test::PutU32(out, 0x401000);
+  while (out.size() < kAssetBytes) test::PutU32(out, seed = seed * 1664525u + 1013904223u);
+  out.resize(kAssetBytes);
+  return out;
+}
+
+struct Stream {
+  fs::path Manifest;
+  ManifestState State;
+  std::vector<const TAssetIndex*> Selection;
+};
+
+Stream& StreamOf(int assets) {
+  static test::TempDir dir;
+  static std::map<int, Stream> made;
+  Stream& stream = made[assets];
+  if (!stream.Manifest.empty()) return stream;
+  test::StreamSpec spec;
+  for (int i = 0; i < assets; ++i) {
+    auto a = test::MakeAsset("Texture", "texture_" + std::to_string(i), 0x1000, 0x100000 + i);
+    a.Instance = TextureInstance(static_cast<uint32_t>(i));
+    spec.Assets.push_back(std::move(a));
+  }
+  stream.Manifest = dir / ("stream" + std::to_string(assets) + ".manifest");
+  test::WriteStream(stream.Manifest, spec);
+  test::HeadlessHost opening;
+  stream.State = LoadManifest(stream.Manifest, opening);
+  for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
+  return stream;
+}
+
+void PerAsset(benchmark::State& state, int assets) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * assets * int64_t(kAssetBytes));
+  state.counters["per_asset"] =
+      benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Seconds to copy the stream's ".bin" file (the same bytes) with one copy_file.
+double CopyFileSeconds(const Stream& stream, const fs::path& target) {
+  fs::remove(target);
+  const auto start = std::chrono::steady_clock::now();
+  fs::copy_file(CompanionFileName(stream.Manifest, DataFile::Instance), target);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CopyFileFloor(benchmark::State& state) {
+  const int assets = static_cast<int>(state.range(0));
+  const Stream& stream = StreamOf(assets);
+  test::TempDir out;
+  for (auto _ : state) state.SetIterationTime(CopyFileSeconds(stream, out / "copy.bin"));
+  PerAsset(state, assets);
+}
+
+// Seconds to write what the extraction writes, in the same layout, with nothing else to do.
+double WriteFilesSeconds(int assets, const fs::path& folder) {
+  const Bytes image(kAssetBytes - 12, 0x5A), declaration(256, 0x20);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < assets; ++i) {
+    const std::string base = (folder / ("texture_" + std::to_string(i))).string();
+    for (const auto& [ending, bytes] : {std::pair{".xml", &declaration}, std::pair{".dds", &image}}) {
+      const int file = ::open((base + ending).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (file < 0 || ::write(file, bytes->data(), bytes->size()) != ssize_t(bytes->size())) throw std::runtime_error("write");
+      ::close(file);
+    }
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_WriteFilesFloor(benchmark::State& state) {
+  const int assets = static_cast<int>(state.range(0));
+  test::TempDir out;
+  for (auto _ : state) {
+    fs::create_directory(out / "files");
+    state.SetIterationTime(WriteFilesSeconds(assets, out / "files"));
+    fs::remove_all(out / "files");
+  }
+  PerAsset(state, assets);
+}
+
+void BM_ExtractSources(benchmark::State& state) {
+  const int assets = static_cast<int>(state.range(0));
+  Stream& stream = StreamOf(assets);
+  test::TempDir out;
+  double floor = 0, extract = 0;
+  for (auto _ : state) {
+    floor += CopyFileSeconds(stream, out / "copy.bin");
+    fs::remove(out / "copy.bin");
+    BenchHost host;
+    host.ChosenFolder = out / "sources";
+    fs::create_directory(host.ChosenFolder);
+    TExtractSettings settings;
+    const auto start = std::chrono::steady_clock::now();
+    ExtractSources(stream.State, stream.Selection, settings, host);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    extract += seconds;
+    if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
+    fs::remove_all(host.ChosenFolder);
+  }
+  PerAsset(state, assets);
+  // Throughput as a share of the floor's: 1 means as fast as copying the bytes in one piece.
+  state.counters["vs_floor"] = floor / extract;
+}
+
+BENCHMARK(BM_CopyFileFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteFilesFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractSources)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace velquin
+
+BENCHMARK_MAIN();
