@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 
 #include "ExtractSources.h"
 #include "HeadlessHost.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kAssetBytes = 64 * 1024;
 
-// Answers every question with Yes and records nothing, like a window whose pump has nothing to do.
+// Records nothing, like a window whose pump has nothing to do; the output folder is new, so no
+// overwrite question comes up (one would be answered Yes).
 class BenchHost : public test::HeadlessHost {
  public:
   void ProgressStart(int, const std::string&) override {}
@@ -104,8 +106,9 @@ double WriteFilesSeconds(int assets, const fs::path& folder) {
     const std::string base = (folder / ("texture_" + std::to_string(i))).string();
     for (const auto& [ending, bytes] : {std::pair{".xml", &declaration}, std::pair{".dds", &image}}) {
       const int file = ::open((base + ending).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (file < 0 || ::write(file, bytes->data(), bytes->size()) != ssize_t(bytes->size())) throw std::runtime_error("write");
-      ::close(file);
+      const bool written = file >= 0 && ::write(file, bytes->data(), bytes->size()) == ssize_t(bytes->size());
+      if (file >= 0) ::close(file);
+      if (!written) throw std::runtime_error("cannot write " + base + ending);
     }
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -126,10 +129,13 @@ void BM_ExtractSources(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
   Stream& stream = StreamOf(assets);
   test::TempDir out;
-  double floor = 0, extract = 0;
+  double copyFloor = 0, filesFloor = 0, extract = 0;
   for (auto _ : state) {
-    floor += CopyFileSeconds(stream, out / "copy.bin");
+    copyFloor += CopyFileSeconds(stream, out / "copy.bin");
     fs::remove(out / "copy.bin");
+    fs::create_directory(out / "files");
+    filesFloor += WriteFilesSeconds(assets, out / "files");
+    fs::remove_all(out / "files");
     BenchHost host;
     host.ChosenFolder = out / "sources";
     fs::create_directory(host.ChosenFolder);
@@ -143,8 +149,10 @@ void BM_ExtractSources(benchmark::State& state) {
     fs::remove_all(host.ChosenFolder);
   }
   PerAsset(state, assets);
-  // Throughput as a share of the floor's: 1 means as fast as copying the bytes in one piece.
-  state.counters["vs_floor"] = floor / extract;
+  // Throughput as a share of each floor's: 1 means as fast as copying the bytes in one piece,
+  // or as writing the same files with nothing else to do.
+  state.counters["vs_copy_floor"] = copyFloor / extract;
+  state.counters["vs_files_floor"] = filesFloor / extract;
 }
 
 BENCHMARK(BM_CopyFileFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
