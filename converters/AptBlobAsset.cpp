@@ -1,8 +1,6 @@
 #include "AptBlobAsset.h"
 
-#include <fstream>
-
-#include "Errors.h"
+#include "ConverterFiles.h"
 #include "Text.h"
 
 namespace velquin {
@@ -28,11 +26,7 @@ TBlobHeader TAptBlobAsset::Load(std::istream& Source, bool withAptID) {
 std::string TAptBlobAsset::SideFileName() const { return AptSideFileName(FID, FKind.Suffix, FKind.Ending); }
 
 void TAptBlobAsset::SaveApt(const std::filesystem::path& AptFileName) const {
-  std::ofstream file(AptFileName, std::ios::binary | std::ios::trunc);
-  if (!file) throw FileCreateError(AptFileName.string());
-  file.write(reinterpret_cast<const char*>(FAptStream.data()), static_cast<std::streamsize>(FAptStream.size()));
-  file.close();
-  if (!file) throw WriteError();
+  WriteOutputFile(AptFileName, FAptStream);
 }
 
 void TAptBlobAsset::SaveXML(TDeclarationDocument& XMLDoc) const {
