@@ -115,6 +115,31 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void MMEditExtractSourcesClick();
 
   // ---- asset-list area: declarations ----
+  // The asset index of each row of ListBox1, row for row: the name list's own objects. A row's
+  // position says nothing about the asset's index.
+  std::vector<std::shared_ptr<const velquin::TAssetIndex>> ListBoxIndexes;
+  // The index objects of the selected rows, in list order.
+  std::vector<const velquin::TAssetIndex*> SelectedAssetIndexes() const;
+  // A single selected sound waits for ClickTimer; AutoPlay plays it once it is loaded.
+  bool SoundPreviewPending = false;
+  bool AutoPlay = false;
+  // Preview dispatch for one selected asset with data, by its exact type name; `bin` stands at
+  // the asset's instance data.
+  void LoadTexturePreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
+                          const std::filesystem::path& cdataFile);
+  void LoadSoundPreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
+                        const std::filesystem::path& cdataFile);
+  // Stops and unloads a loaded sound; nothing when none is loaded.
+  void StopSoundPreview();
+  // Play/pause of the sound panel.
+  void BitBtn1Click();
+
+ private:
+  void FilterCheckBoxClick(QCheckBox* box);
+  void ShowAsset(uint32_t assetIndex);
+  void ShowSelectionCount(const std::vector<const velquin::TAssetIndex*>& selected);
+
+ public:
   // ---- end of asset-list area ----
 
   // ---- extraction area: declarations ----
