@@ -93,17 +93,9 @@ void TForm1::SetFilter() {
 
 void TForm1::FilterCheckBoxClick(QCheckBox* box) {
   EnterBusy();
-  std::exception_ptr error;
-  try {
-    SetFilter();
-  } catch (...) {
-    error = std::current_exception();
-  }
+  SetFilter();  // reports its own failures
   LeaveBusy();
-  if (error)
-    ReportException(error);
-  else
-    box->setFocus();
+  box->setFocus();
 }
 
 void TForm1::CheckBoxCaseClick() { FilterCheckBoxClick(CheckBoxCase); }
