@@ -1,4 +1,4 @@
-// The overwrite question's dialog, the folder dialog and running a program while a window
+// The overwrite question's dialog, the folder dialog and running a program while the window
 // keeps painting, driven through real widgets on the offscreen platform.
 
 #include <QAbstractButton>
@@ -7,59 +7,45 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 
 #include "FolderDialog.h"
 #include "Host.h"
 #include "OverwriteDialog.h"
 #include "RunAndWait.h"
+#include "ShellTestSupport.h"
 
 namespace {
 
-// Runs `action` on the dialog that is modal once the event loop gets a turn.
+// Runs `action` on the dialog that is modal once the event loop gets a turn; closes it after.
 template <typename Dialog>
 void WhenModal(std::function<void(Dialog*)> action) {
   QTimer::singleShot(0, [action] {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     QVERIFY2(dialog, "no modal dialog");
     action(dialog);
+    if (dialog->isVisible()) dialog->reject();  // a failed check left it open
   });
 }
 
-// Counts its paint events; a timer asks it to repaint every 20 ms.
-class PaintCounter : public QWidget {
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
  public:
   int Paints = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    ++Paints;
-    QPainter(this).fillRect(rect(), Qt::white);
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
   }
-};
-
-// A window's side of the host: only the message queue matters here.
-class WindowHost : public velquin::Host {
- public:
-  void Pump() override { QCoreApplication::processEvents(); }
-  void ProgressStart(int, const std::string&) override {}
-  void ProgressStep() override {}
-  void ProgressEnd() override {}
-  void ProgressError(std::exception_ptr) override {}
-  void ProgressPause() override {}
-  void ProgressContinue() override {}
-  std::filesystem::path BrowseForFolder(const std::string&, const std::filesystem::path&) override { return {}; }
-
- protected:
-  int ConfirmOverwrite(const std::filesystem::path&) override { return No; }
 };
 
 std::filesystem::path Path(const QString& text) { return std::filesystem::path(QFile::encodeName(text).toStdString()); }
@@ -166,45 +152,57 @@ class DialogsAndProgramsTest : public QObject {
   void windowKeepsPaintingWhileProgramRuns() {
     QTemporaryDir dir;
     const QString program = dir.path() + "/slow \"decoder\"";
-    {
-      std::ofstream file(Path(program));
-      file << "#!/bin/sh\nsleep 1.5\necho done > done.txt\n";
-    }
+    shelltest::WriteText(Path(program), "#!/bin/sh\nsleep 1.5\necho done > done.txt\n");
     std::filesystem::permissions(Path(program), std::filesystem::perms::owner_all);
 
-    PaintCounter window;
-    window.resize(200, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto form = shelltest::StartWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    PaintCounter counter;
+    form->StatusBar1->installEventFilter(&counter);
     QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+    QObject::connect(&repaint, &QTimer::timeout, form->StatusBar1, qOverload<>(&QWidget::update));
     repaint.start(20);
-    QCoreApplication::processEvents();
-    const int before = window.Paints;
 
-    WindowHost host;
     const auto start = std::chrono::steady_clock::now();
-    velquin::RunAndWait(Path(program), {"-w"}, host);
+    velquin::RunAndWait(Path(program), {"-w"}, *form);
     QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(1400));
     QVERIFY(QFile::exists(dir.path() + "/done.txt"));
     // At least one turn every 500 ms over 1.5 s.
-    QVERIFY2(window.Paints - before >= 3, qPrintable(QString::number(window.Paints - before)));
+    QVERIFY2(counter.Paints >= 3, qPrintable(QString::number(counter.Paints)));
+  }
+
+  void overwriteQuestionOnTheWindow() {
+    QTemporaryDir dir;
+    for (const char* name : {"/a.xml", "/b.xml"}) shelltest::WriteText(Path(dir.path() + name), "old");
+    auto form = shelltest::StartWindow();
+    form->ProgressStart(4, "Extracting Sources:");
+    form->ProgressStep();
+    form->AskOverwrite = true;
+
+    TForm1::TProgressState stateWhileAsking = TForm1::TProgressState::Normal;
+    int valueWhileAsking = -1;
+    QString text;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      stateWhileAsking = form->ProgressState();
+      valueWhileAsking = form->ProgressBar1->value();
+      text = box->text();
+      box->button(QMessageBox::NoToAll)->click();
+    });
+    QVERIFY(!form->OverwritePrompt(Path(dir.path() + "/a.xml")));
+    QCOMPARE(text, "\"" + dir.path() + "/a.xml\" already exists. Overwrite?");
+    QCOMPARE(stateWhileAsking, TForm1::TProgressState::Paused);
+    QCOMPARE(valueWhileAsking, 1);
+    QCOMPARE(form->ProgressState(), TForm1::TProgressState::Normal);
+    QCOMPARE(form->ProgressBar1->value(), 1);
+    // No to All holds for the rest of the command: no further box.
+    bool stillAllowed = true;
+    QVERIFY(shelltest::BoxesDuring([&] { stillAllowed = form->OverwritePrompt(Path(dir.path() + "/b.xml")); })
+                .empty());
+    QVERIFY(!stillAllowed);
+    form->ProgressEnd();
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-  QDir(home.path()).mkpath("runtime");
-  QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
-  QApplication app(argc, argv);
-  DialogsAndProgramsTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return shelltest::RunShellTest<DialogsAndProgramsTest>(argc, argv); }
 
 #include "DialogsAndProgramsTest.moc"
