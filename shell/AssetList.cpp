@@ -142,6 +142,12 @@ void TForm1::ListBox1DblClick() {
 }
 
 void TForm1::ClickTimerTimer() {
+  // A sound's wait can end while a command that started meanwhile pumps the queue: its load
+  // waits for the command's end rather than run inside it.
+  if (SoundPreviewPending && IsBusy()) {
+    ClickTimer->start();
+    return;
+  }
   EnterBusy();
   ClickTimer->stop();
   try {

@@ -446,6 +446,20 @@ class AssetListTest : public QObject {
     QVERIFY(form.MMEditExtractAssets->isEnabled());
   }
 
+  void aSoundsWaitEndingInsideACommandWaitsForItsEnd() {
+    TForm1& form = Opened(SelectionStream(7));
+    Select(form, {"Weather:Rain"});
+    const QString before = form.MAssetInfo->toPlainText();
+    Select(form, {"AudioFile:Wind"});
+    form.EnterBusy();  // a command that pumps the queue for longer than the wait
+    QTest::qWait(QApplication::doubleClickInterval() * 2);
+    QCOMPARE(form.MAssetInfo->toPlainText(), before);
+    form.LeaveBusy();
+    QTRY_VERIFY_WITH_TIMEOUT(form.MAssetInfo->toPlainText().startsWith("Asset: AudioFile:Wind\n"),
+                             QApplication::doubleClickInterval() + 1000);
+    QVERIFY(form.PanelClient->isEnabled());
+  }
+
   void doubleClickOnASoundLoadsItAtOnce() {
     TForm1& form = Opened(SelectionStream(7));
     Click(form, "AudioFile:Wind", true);
