@@ -247,9 +247,11 @@ void TForm1::CreateControls() {
   CheckBox4->setGeometry(120, 20, 97, 17);
   CheckBox4->setChecked(true);
   LabelColor = Named(new QLabel("Background:", PanelOptions), "LabelColor");
-  LabelColor->setGeometry(120, 38, 62, 15);
+  LabelColor->move(120, 38);
+  LabelColor->adjustSize();
   PanelColor = Named(new QFrame(PanelOptions), "PanelColor");
-  PanelColor->setGeometry(185, 38, 25, 15);
+  // Beside the caption, whatever width the caption takes in the desktop's font.
+  PanelColor->setGeometry(std::max(185, LabelColor->geometry().right() + 4), 38, 25, 15);
   PanelColor->setFrameShape(QFrame::Panel);
   PanelColor->setFrameShadow(QFrame::Sunken);
   PanelColor->setAutoFillBackground(true);
@@ -530,13 +532,14 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && FormShortCut(static_cast<QKeyEvent*>(event)))
+  // Key presses reach the focused control; the filter sees them first.
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      FormShortCut(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
     return true;
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool TForm1::FormShortCut(QKeyEvent* key) {
-  QWidget* focus = QApplication::focusWidget();
+bool TForm1::FormShortCut(QWidget* focus, QKeyEvent* key) {
   const bool ctrlA = key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier);
   try {
     if (ctrlA && focus == ListBox1) {

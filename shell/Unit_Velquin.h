@@ -91,8 +91,8 @@ class TForm1 : public QMainWindow, public velquin::Host {
   // ---- handlers: window (Unit_Velquin.cpp) ----
   void FormCreate();
   void FormShow();
-  // True when the key was handled here and goes no further.
-  bool FormShortCut(QKeyEvent* key);
+  // A key press for the focused control `focus`; true when it was handled here and goes no further.
+  bool FormShortCut(QWidget* focus, QKeyEvent* key);
   void FormResize();
   void MMFileOpenClick();
   void MMFileExitClick();

@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QFileDialog>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -114,6 +116,49 @@ class ShellWindowTest : public QObject {
                      "[Directories]\n"
                      "Extract=Desktop\n"
                      "Open=\n"));
+  }
+
+  void clickTimerWaitsTheDoubleClickTime() {
+    QApplication::setDoubleClickInterval(321);
+    auto form = StartWindow();
+    QCOMPARE(form->ClickTimer->interval(), 321);
+    QVERIFY(form->ClickTimer->isSingleShot());
+    QVERIFY(!form->ClickTimer->isActive());
+  }
+
+  void openDialogStartsInTheStoredFolderAndRemembersThePick() {
+    velquin::test::TempDir start, picked;
+    WriteText(picked / "a.manifest", "not a manifest");
+    WriteText(SettingsFile(), "[Directories]\nOpen=" + start.Path().string() + "/\n");
+    auto form = StartWindow();
+    QStringList filters;
+    QString folder;
+    bool busyMeanwhile = false;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (!dialog || !dialog->isVisible()) continue;
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        busyMeanwhile = form->IsBusy() && !form->MMFileOpen->isEnabled() && !form->PanelClient->isEnabled();
+        // Typed into the name field, as a user does.
+        dialog->setDirectory(QString::fromStdString(picked.Path().string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("a.manifest");
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+    watcher.start();
+    form->MMFileOpen->trigger();
+    watcher.stop();
+    QCOMPARE(filters, QStringList({"Manifest file (*.manifest)", "All files (*)"}));
+    QCOMPARE(folder, QString::fromStdString(start.Path().string()));
+    QVERIFY(busyMeanwhile);
+    QVERIFY(!form->IsBusy());
+    QVERIFY(form->close());
+    QVERIFY(ReadText(SettingsFile()).starts_with("[Directories]\nOpen=" + picked.Path().string() + "\n"));
   }
 
   void menuItemsAndShortcuts() {
@@ -586,6 +631,19 @@ class ShellWindowTest : public QObject {
     QCOMPARE(closing.size(), size_t(1));
     QVERIFY(!fs::exists("Options.ini"));
     fs::remove(Home() / "Documents" / "Velquin");
+  }
+
+  // Not a check: saves the real window at its designed size for a look (the README's developer
+  // notes give the command).
+  void designedSizeScreenshot() {
+    const QString target = qEnvironmentVariable("VELQUIN_SCREENSHOT");
+    if (target.isEmpty()) QSKIP("VELQUIN_SCREENSHOT names the PNG file to write");
+    WriteText(SettingsFile(), "[GUI]\nMaximized=0\nLeft=0\nTop=0\n");
+    auto form = StartWindow(qEnvironmentVariable("VELQUIN_SCREENSHOT_MANIFEST"));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (form->ListBox1->count() > 0) form->ListBox1->setCurrentRow(0);
+    QTest::qWait(1000);
+    QVERIFY(form->screen()->grabWindow(form->winId()).save(target, "PNG"));
   }
 
   void infoDialogShowsTheVersionAndOpensLinks() {
