@@ -28,7 +28,8 @@ TDdsPixelFormat TDdsHeader::PixelFormat() const {
     }
   }
   if (!(PixelFormatFlags & DDPF_RGB)) return TDdsPixelFormat::Unknown;
-  const bool alpha = (PixelFormatFlags & DDPF_ALPHAPIXELS) != 0;
+  // The alpha mask counts only with the alpha flag (the DDS rule); a flag without a mask is no alpha.
+  const bool alpha = (PixelFormatFlags & DDPF_ALPHAPIXELS) != 0 && ABitMask != 0;
   if (RGBBitCount == 16 && RBitMask == 0xF800 && GBitMask == 0x07E0 && BBitMask == 0x001F && !alpha)
     return TDdsPixelFormat::R5G6B5;
   if (RBitMask != 0x00FF0000 || GBitMask != 0x0000FF00 || BBitMask != 0x000000FF) return TDdsPixelFormat::Unknown;

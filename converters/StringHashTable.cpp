@@ -28,7 +28,8 @@ void TStringHashTable::SaveXML(TDeclarationDocument& XMLDoc, Host& host) const {
   if (!InBounds(FData.size(), 0, countOffset + 8)) throw TableError("the header");
   const uint32_t count = ReadU32(FData, countOffset);
   const uint32_t tableOffset = ReadU32(FData, countOffset + 4);
-  if (!InBounds(FData.size(), tableOffset, kEntrySize * count)) throw TableError("the entry table");
+  // An empty table may point anywhere: no entry is read from it.
+  if (count != 0 && !InBounds(FData.size(), tableOffset, kEntrySize * count)) throw TableError("the entry table");
 
   TXmlElement& table = XMLDoc.Root().NodeNew("StringHashTable");
   table.WriteAttributeString("id", FID);

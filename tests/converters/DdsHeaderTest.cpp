@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DdsHeader.h"
+#include "DdsImage.h"
 #include "StreamBuilder.h"
 
 namespace velquin {
@@ -40,6 +41,50 @@ TEST(DdsHeader, NoHeaderWithoutTheMagicNumberOrTheWholeHeader) {
   bytes[3] = 'X';
   EXPECT_FALSE(ReadDdsHeader(bytes));
   EXPECT_FALSE(ReadDdsHeader(Bytes{}));
+}
+
+TEST(DdsHeader, PixelFormatsByFlagsAndMasks) {
+  constexpr uint32_t RGB = 0x40, ALPHA = 0x1, FOURCC = 0x4;
+  struct Row {
+    const char* what;
+    test::DdsSpec spec;
+    TDdsPixelFormat format;
+  };
+  auto rgb = [](uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    test::DdsSpec spec;
+    spec.PixelFormatFlags = flags;
+    spec.RGBBitCount = bits;
+    spec.RBitMask = r, spec.GBitMask = g, spec.BBitMask = b, spec.ABitMask = a;
+    return spec;
+  };
+  auto fourCC = [](const char* code) {
+    test::DdsSpec spec;
+    spec.PixelFormatFlags = FOURCC;
+    spec.FourCC = code;
+    return spec;
+  };
+  const Row rows[] = {
+      {"R5G6B5", rgb(RGB, 16, 0xF800, 0x07E0, 0x001F, 0), TDdsPixelFormat::R5G6B5},
+      {"A1R5G5B5 is none of the five", rgb(RGB | ALPHA, 16, 0x7C00, 0x03E0, 0x001F, 0x8000), TDdsPixelFormat::Unknown},
+      {"X8R8G8B8", rgb(RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0), TDdsPixelFormat::X8R8G8B8},
+      {"A8R8G8B8", rgb(RGB | ALPHA, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), TDdsPixelFormat::A8R8G8B8},
+      {"alpha mask without the alpha flag", rgb(RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+       TDdsPixelFormat::X8R8G8B8},
+      {"alpha flag without a mask", rgb(RGB | ALPHA, 32, 0xFF0000, 0xFF00, 0xFF, 0), TDdsPixelFormat::X8R8G8B8},
+      {"another alpha mask", rgb(RGB | ALPHA, 32, 0xFF0000, 0xFF00, 0xFF, 0x0F000000), TDdsPixelFormat::Unknown},
+      {"A8B8G8R8 (swapped masks)", rgb(RGB | ALPHA, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), TDdsPixelFormat::Unknown},
+      {"R8G8B8", rgb(RGB, 24, 0xFF0000, 0xFF00, 0xFF, 0), TDdsPixelFormat::R8G8B8},
+      {"luminance (no RGB flag)", rgb(0x20000, 8, 0xFF, 0, 0, 0), TDdsPixelFormat::Unknown},
+      {"DXT1", fourCC("DXT1"), TDdsPixelFormat::DXT1},
+      {"DXT3", fourCC("DXT3"), TDdsPixelFormat::DXT3},
+      {"DXT5", fourCC("DXT5"), TDdsPixelFormat::DXT5},
+      {"ATI2", fourCC("ATI2"), TDdsPixelFormat::Unknown},
+  };
+  for (const auto& row : rows) {
+    const auto header = ReadDdsHeader(test::MakeDds(row.spec));
+    ASSERT_TRUE(header) << row.what;
+    EXPECT_EQ(header->PixelFormat(), row.format) << row.what;
+  }
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ TEST(StringHashTable, KindNamesAndNumbersOutsideTheTable) {
 TEST(StringHashTable, NoEntriesGivesAnEmptyElement) {
   EXPECT_EQ(Convert(kPlainTypeHash, Table(false, 0, {}, "")),
             std::string(kHead) + "\t<StringHashTable id=\"tbl\"/>\r\n" + std::string(kTail));
+  // No entry is read, so the table offset of an empty table may lie anywhere.
+  Bytes farTable = Table(false, 0, {}, "");
+  WriteU32(farTable, 8, 1000);
+  EXPECT_EQ(Convert(kPlainTypeHash, farTable),
+            std::string(kHead) + "\t<StringHashTable id=\"tbl\"/>\r\n" + std::string(kTail));
 }
 
 TEST(StringHashTable, ConstructorCopiesTheInstanceDataAndLeavesTheSourceAfterThem) {
