@@ -473,18 +473,19 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // Refused without a message while a command runs; the command goes on.
-  if (IsBusy() && !FClosing) {
-    event->ignore();
-    return;
-  }
   if (FClosing) {
     event->accept();
+    return;
+  }
+  // Refused without a message while a command runs; the command goes on.
+  if (IsBusy()) {
+    event->ignore();
     return;
   }
   FClosing = true;
   EnterBusy();
   try {
+    StopSoundPreview();
     CreateFolder(AppDirectory);
     CreateFolder(SettingsDirectory);
     CreateFolder(TempDirectory);
@@ -579,6 +580,7 @@ void TForm1::MMFileOpenClick() {
   if (IsBusy()) return;
   EnterBusy();
   try {
+    StopSoundPreview();
     if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
       const QString fileName = OpenDialog1->selectedFiles().constFirst();
       FOpenPickedFolder = QFileInfo(fileName).absolutePath();
