@@ -418,6 +418,8 @@ void TForm1::StartFiles() {
   CreateFolder(AppDirectory);
   CreateFolder(SettingsDirectory);
   CreateFolder(TempDirectory);
+  // Set first, so that a failure of the steps below is logged too.
+  LogFileName = TempDirectory / "Log.txt";
 
   // Without embedded decoder files the start writes and holds none; a decoder put into the
   // folder by hand is then used and left in place.
@@ -436,7 +438,6 @@ void TForm1::StartFiles() {
   FPreviewFileLock =
       THeldFile::CreatePreview(TempDirectory, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
   PreviewFileName = FPreviewFileLock->Path();
-  LogFileName = TempDirectory / "Log.txt";
 }
 
 void TForm1::showEvent(QShowEvent* event) {

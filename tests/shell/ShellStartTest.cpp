@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "ExceptionHandler.h"
 #include "ShellTestSupport.h"
 
 using namespace shelltest;
@@ -26,7 +27,10 @@ class ShellStartTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { fs::remove_all(AppFolder()); }
+  void init() {
+    fs::remove_all(AppFolder());
+    SetExceptionTracking(true);
+  }
 
   void decoderFilesAreWrittenAndDeletedAtClose() {
     auto form = StartWindow();
@@ -90,6 +94,7 @@ class ShellStartTest : public QObject {
     QCOMPARE(boxes.size(), size_t(1));
     QVERIFY(boxes[0].Text.startsWith(QString("Cannot create file \"%1\".").arg(PreviewFile(999).c_str())));
     QVERIFY(second->PreviewFileName.empty());
+    QVERIFY(ReadText(TempFolder() / "Log.txt").find("\r\n\r\nEFCreateError\r\nCannot create file") != std::string::npos);
     QVERIFY(!second->IsBusy());
     QVERIFY(second->MMFileOpen->isEnabled());
     QVERIFY(second->close());
