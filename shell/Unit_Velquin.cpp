@@ -458,7 +458,6 @@ void TForm1::ApplyStartPaneSizes() {
   apply(Splitter1, FStartPaneSizes[0]);
   apply(Splitter2, FStartPaneSizes[1]);
   apply(Splitter3, FStartPaneSizes[2]);
-  FormResize();
 }
 
 void TForm1::FormShow() {
@@ -516,20 +515,8 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::FormResize() {
-  // The far pane of each splitter keeps at least its minimum; the near pane gives way.
-  const auto keepFarPane = [](QSplitter* splitter) {
-    QList<int> sizes = splitter->sizes();
-    if (sizes.size() != 2) return;
-    QWidget* far = splitter->widget(1);
-    const int minimum = splitter->orientation() == Qt::Vertical ? far->minimumHeight() : far->minimumWidth();
-    if (sizes[1] >= minimum) return;
-    const int total = sizes[0] + sizes[1];
-    sizes = {std::max(0, total - minimum), minimum};
-    splitter->setSizes(sizes);
-  };
-  keepFarPane(Splitter2);
-  keepFarPane(Splitter3);
-  keepFarPane(Splitter1);
+  // The splitters keep the far pane of each at its minimum size themselves (both panes carry
+  // their minimum and the near pane gives way); what is left is the bar anchored to the bottom.
   PlaceProgressBar();
 }
 
