@@ -355,6 +355,18 @@ class ShellWindowTest : public QObject {
     QVERIFY(fs::exists(SettingsFile()));
   }
 
+  void settingsThatCannotBeWrittenAreReportedAndTheWindowCloses() {
+    fs::create_directories(SettingsFile());  // a folder where the file should be
+    auto form = StartWindow();
+    const fs::path preview = form->PreviewFileName;
+    bool closed = false;
+    const auto boxes = BoxesDuring([&] { closed = form->close(); });
+    QVERIFY(closed);
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY(boxes[0].Text.startsWith(QString("Cannot create file \"%1\".").arg(SettingsFile().c_str())));
+    QVERIFY(!fs::exists(preview));
+  }
+
   void progressStatesAndBar() {
     auto form = StartWindow();
     QProgressBar* bar = form->ProgressBar1;
