@@ -11,7 +11,9 @@
 #include "Unit_Velquin.h"
 
 namespace {
-// Space between the status text and the bar, and between the bar and the status bar's end.
+// Where the status bar draws its message, the space between the text and the bar, and between
+// the bar and the status bar's end.
+constexpr int StatusTextLeft = 6;
 constexpr int BarGap = 6;
 constexpr int BarEndMargin = 18;
 constexpr int BarTop = 4;
@@ -34,7 +36,7 @@ void TForm1::SetProgressState(TProgressState state) {
 
 void TForm1::ProgressStart(int stepCount, const std::string& status) {
   const QString text = ToQString(status);
-  FProgressLeft = QFontMetrics(StatusBar1->font()).horizontalAdvance(text) + BarGap;
+  FProgressLeft = StatusTextLeft + QFontMetrics(StatusBar1->font()).horizontalAdvance(text) + BarGap;
   PlaceProgressBar();
   // A range of 0 would show the bar's busy animation; no steps show an empty bar instead.
   FProgressSteps = std::max(0, stepCount);

@@ -439,7 +439,7 @@ class ShellWindowTest : public QObject {
       form->ProgressStart(10, text);
       const QRect bar = form->ProgressBar1->geometry();
       // After the text, 13 high, 4 below the status bar's top, ending 18 before its end.
-      QVERIFY(bar.left() > widthOf(text));
+      QVERIFY(bar.left() > 6 + widthOf(text));
       QCOMPARE(bar.left() - first.left(), widthOf(text) - widthOf("Setting Filter:"));
       QCOMPARE(bar.top(), 4);
       QCOMPARE(bar.height(), 13);
