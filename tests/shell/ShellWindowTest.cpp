@@ -265,6 +265,12 @@ class ShellWindowTest : public QObject {
     QCOMPARE(form->FilterText, QString("Mesh"));
     QVERIFY(form->CheckBoxCase->isChecked());
     QCOMPARE(form->ExtractDirectory, fs::path("/srv/out"));
+    // Lines the program does not know stay where they are.
+    WriteText(SettingsFile(), "; written by hand\n[GUI]\nExtra=5\n\n[Mine]\nKey=value\n");
+    QVERIFY(form->close());
+    const std::string written = ReadText(SettingsFile());
+    QVERIFY(written.starts_with("; written by hand\n[GUI]\nExtra=5\nMaximized=0\n"));
+    QVERIFY(written.find("\n[Mine]\nKey=value\n\n[Filter]\n") != std::string::npos);
   }
 
   void closedMaximizedKeepsTheLastNormalBounds() {
