@@ -42,6 +42,7 @@ void TForm1::ProgressStart(int stepCount, const std::string& status) {
   FProgressSteps = std::max(0, stepCount);
   ProgressBar1->setRange(0, std::max(1, FProgressSteps));
   ProgressBar1->setValue(0);
+  FProgressPosition = FProgressShown = 0;
   SetProgressState(TProgressState::Normal);
   StatusBar1->showMessage(text);
   ProgressBar1->show();
@@ -50,8 +51,16 @@ void TForm1::ProgressStart(int stepCount, const std::string& status) {
 }
 
 void TForm1::ProgressStep() {
-  ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, FProgressSteps));
-  FTaskbarList->SetProgressValue(ProgressBar1->value(), FProgressSteps);
+  FProgressPosition = std::min(FProgressPosition + 1, FProgressSteps);
+  const auto permille = [this](int position) { return static_cast<int64_t>(position) * 1000 / std::max(1, FProgressSteps); };
+  if (permille(FProgressPosition) != permille(FProgressShown) || FProgressPosition == FProgressSteps) ShowProgressPosition();
+}
+
+void TForm1::ShowProgressPosition() {
+  if (FProgressShown == FProgressPosition) return;
+  FProgressShown = FProgressPosition;
+  ProgressBar1->setValue(FProgressPosition);
+  FTaskbarList->SetProgressValue(FProgressPosition, FProgressSteps);
 }
 
 void TForm1::ProgressEnd() {
@@ -62,6 +71,7 @@ void TForm1::ProgressEnd() {
 }
 
 void TForm1::ProgressError(std::exception_ptr error) {
+  ShowProgressPosition();
   SetProgressState(TProgressState::Error);
   FTaskbarList->SetProgressState(TLauncherEntry::Error);
   ProgressBar1->repaint();
@@ -70,6 +80,7 @@ void TForm1::ProgressError(std::exception_ptr error) {
 }
 
 void TForm1::ProgressPause() {
+  ShowProgressPosition();
   SetProgressState(TProgressState::Paused);
   FTaskbarList->SetProgressState(TLauncherEntry::Paused);
   ProgressBar1->repaint();

@@ -230,6 +230,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void WriteSettings();
   void ApplyStartPaneSizes();
   void PlaceProgressBar();
+  void ShowProgressPosition();
   void SetProgressState(TProgressState state);
   void UpdateCommandStates();
 
@@ -244,6 +245,10 @@ class TForm1 : public QMainWindow, public velquin::Host {
   TProgressState FProgressState = TProgressState::Normal;
   int FProgressLeft = 0;
   int FProgressSteps = 0;
+  // Steps done, and the position last shown: the bar and the taskbar follow in 1/1000 steps,
+  // so a walk over 100,000 items does not repaint or signal 100,000 times.
+  int FProgressPosition = 0;
+  int FProgressShown = 0;
   // Left column width and the two memo heights from the settings, applied at the first showing.
   std::array<int, 3> FStartPaneSizes{};
   // The open dialog's start folder from the settings, and the folder of the file picked in it

@@ -373,6 +373,24 @@ class ShellWindowTest : public QObject {
     QVERIFY(!fs::exists(preview));
   }
 
+  void progressBarFollowsLongWalksInThousandths() {
+    auto form = StartWindow();
+    QProgressBar* bar = form->ProgressBar1;
+    form->ProgressStart(2500, "Opening Manifest:");
+    for (int i = 0; i < 1250; ++i) form->ProgressStep();
+    QCOMPARE(bar->value(), 1250);  // 500 of 1000
+    form->ProgressStep();
+    QCOMPARE(bar->value(), 1250);  // still 500 of 1000: not repainted
+    form->ProgressPause();
+    QCOMPARE(bar->value(), 1251);  // the question shows where the walk stands
+    form->ProgressContinue();
+    for (int i = 1251; i < 2500; ++i) form->ProgressStep();
+    QCOMPARE(bar->value(), 2500);
+    form->ProgressStep();  // a step past the end stays at the end
+    QCOMPARE(bar->value(), 2500);
+    form->ProgressEnd();
+  }
+
   void progressStatesAndBar() {
     auto form = StartWindow();
     QProgressBar* bar = form->ProgressBar1;
