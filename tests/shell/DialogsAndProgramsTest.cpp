@@ -63,38 +63,43 @@ class DialogsAndProgramsTest : public QObject {
       QCOMPARE(box->text(), QStringLiteral("\"/data/<b>bold</b> & \"x\".xml\" already exists. Overwrite?"));
       QCOMPARE(box->textFormat(), Qt::PlainText);
       QCOMPARE(box->icon(), QMessageBox::Question);
-      QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+      QCOMPARE(box->defaultButton(), shelltest::ButtonCaptioned(box, "&Yes"));
+      // Left to right in this order.
+      QList<QAbstractButton*> buttons = box->buttons();
+      std::sort(buttons.begin(), buttons.end(),
+                [](QAbstractButton* a, QAbstractButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
       QStringList texts;
-      for (QAbstractButton* b : box->buttons()) texts << b->text();
-      texts.sort();
-      QCOMPARE(texts, (QStringList{"&No", "&Yes", "N&o to All", "Yes to &All"}));
-      box->button(QMessageBox::No)->click();
+      for (QAbstractButton* b : buttons) texts << b->text();
+      QCOMPARE(texts, (QStringList{"&Yes", "&No", "N&o to All", "Yes to &All"}));
+      shelltest::ButtonCaptioned(box, "&No")->click();
     });
     QCOMPARE(ShowOverwriteQuestion(nullptr, file), int(velquin::Host::No));
   }
 
   void overwriteQuestionAnswers_data() {
-    QTest::addColumn<int>("how");  // a QMessageBox button, or a key, or 0 for the close button
+    QTest::addColumn<QString>("how");  // a button's caption, a key, or "close" for the close button
     QTest::addColumn<int>("answer");
-    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(velquin::Host::Yes);
-    QTest::newRow("No") << int(QMessageBox::No) << int(velquin::Host::No);
-    QTest::newRow("No to All") << int(QMessageBox::NoToAll) << int(velquin::Host::NoToAll);
-    QTest::newRow("Yes to All") << int(QMessageBox::YesToAll) << int(velquin::Host::YesToAll);
-    QTest::newRow("Enter takes the default") << int(Qt::Key_Return) << int(velquin::Host::Yes);
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(velquin::Host::No);
-    QTest::newRow("close button") << 0 << int(velquin::Host::No);
+    QTest::newRow("Yes") << "&Yes" << int(velquin::Host::Yes);
+    QTest::newRow("No") << "&No" << int(velquin::Host::No);
+    QTest::newRow("No to All") << "N&o to All" << int(velquin::Host::NoToAll);
+    QTest::newRow("Yes to All") << "Yes to &All" << int(velquin::Host::YesToAll);
+    QTest::newRow("Enter takes the default") << "Enter" << int(velquin::Host::Yes);
+    QTest::newRow("Escape") << "Escape" << int(velquin::Host::No);
+    QTest::newRow("close button") << "close" << int(velquin::Host::No);
   }
 
   void overwriteQuestionAnswers() {
-    QFETCH(int, how);
+    QFETCH(QString, how);
     QFETCH(int, answer);
     WhenModal<QMessageBox>([how](QMessageBox* box) {
-      if (how == Qt::Key_Return || how == Qt::Key_Escape)
-        QTest::keyClick(box, Qt::Key(how));
-      else if (how == 0)
+      if (how == "Enter")
+        QTest::keyClick(box, Qt::Key_Return);
+      else if (how == "Escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+      else if (how == "close")
         box->close();
       else
-        box->button(QMessageBox::StandardButton(how))->click();
+        shelltest::ButtonCaptioned(box, how)->click();
     });
     QCOMPARE(ShowOverwriteQuestion(nullptr, "/tmp/a.xml"), answer);
   }
@@ -186,7 +191,7 @@ class DialogsAndProgramsTest : public QObject {
       stateWhileAsking = form->ProgressState();
       valueWhileAsking = form->ProgressBar1->value();
       text = box->text();
-      box->button(QMessageBox::NoToAll)->click();
+      shelltest::ButtonCaptioned(box, "N&o to All")->click();
     });
     QVERIFY(!form->OverwritePrompt(Path(dir.path() + "/a.xml")));
     QCOMPARE(text, "\"" + dir.path() + "/a.xml\" already exists. Overwrite?");

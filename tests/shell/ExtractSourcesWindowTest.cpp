@@ -62,7 +62,7 @@ class ExtractSourcesWindowTest : public QObject {
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         question = box->text();
         pausedInQuestion = form->ProgressState() == TForm1::TProgressState::Paused;
-        box->button(QMessageBox::No)->click();
+        shelltest::ButtonCaptioned(box, "&No")->click();
       }
     });
     timer.start();

@@ -2,6 +2,7 @@
 // Shared pieces of the window frame's tests: a per-test home folder, starting and closing the
 // real window, and catching the modal boxes a command opens.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -46,6 +47,13 @@ inline std::vector<TShownBox> BoxesDuring(const std::function<void()>& action,
   action();
   timer.stop();
   return boxes;
+}
+
+// The button of a message box with this caption (with its "&"), or null.
+inline QAbstractButton* ButtonCaptioned(QMessageBox* box, const QString& caption) {
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == caption) return button;
+  return nullptr;
 }
 
 inline std::string ReadText(const fs::path& file) {
