@@ -174,12 +174,11 @@ std::vector<std::string> ReferencedManifestEntries(std::span<const uint8_t> buff
 
 std::string BuildManifestInfoText(const fs::path& fileName, const TManifestHeader& h,
                                   std::span<const uint8_t> referencedManifestNames, Host* host) {
-  std::string text;
-  auto line = [&](const std::string& s) {
-    if (!text.empty() || s.empty()) text += CRLF;
+  std::string text = "File: " + fileName.string();
+  auto line = [&](std::string_view s) {
+    text += CRLF;
     text += s;
   };
-  text = "File: " + fileName.string();
   line("");
   line("Big Endian: " + BoolText(h.BigEndian()));
   line("Linked: " + BoolText(h.Linked()));
@@ -203,7 +202,7 @@ std::string BuildManifestInfoText(const fs::path& fileName, const TManifestHeade
   });
   if (patch != entries.end()) {
     line("");
-    line("Patch: " + Cp1252ToUtf8(std::string_view(*patch).substr(1)));
+    line("Patch: " + ByteCodesToUtf8(std::string_view(*patch).substr(1)));
     entries.erase(patch);
   }
   if (!entries.empty()) {
@@ -211,8 +210,7 @@ std::string BuildManifestInfoText(const fs::path& fileName, const TManifestHeade
     line("References:");
     for (const auto& entry : entries) {
       if (host) host->Pump();
-      text += CRLF;
-      text += Cp1252ToUtf8(entry.empty() ? std::string_view() : std::string_view(entry).substr(1));
+      line(ByteCodesToUtf8(entry.empty() ? std::string_view() : std::string_view(entry).substr(1)));
     }
   }
   return text;
@@ -235,10 +233,10 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
   const TManifestHeader& h = *state.ManifestHeader;
 
   const uint32_t assetCount = h.AssetCount();
+  host.ProgressStart(static_cast<int>(std::min<uint32_t>(assetCount, INT32_MAX)), "Opening Manifest:");
   const uint64_t tableSize = uint64_t(assetCount) * ManifestAssetSize(version);
-  // Checked before the step count is used and before anything is allocated for the table.
+  // Checked before anything is allocated for the table.
   CheckBounds(file, headerSize, tableSize);
-  host.ProgressStart(static_cast<int>(std::min<uint64_t>(assetCount, INT32_MAX)), "Opening Manifest:");
 
   state.ManifestAssetList =
       std::make_unique<TManifestAssetList>(version, std::span(file).subspan(headerSize, tableSize));

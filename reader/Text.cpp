@@ -74,6 +74,13 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string ByteCodesToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) AppendUtf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -103,6 +103,8 @@ TEST_F(Opening, ReferencedManifestBufferCases) {
       {"\x01" "a\0\0"s, "\r\n\r\nReferences:\r\na\r\n"},
       {"\x01" "a\r\n\x01" "b\0"s, "\r\n\r\nReferences:\r\na\r\nb"},
       {"\x02\0"s, "\r\n\r\nPatch: "},
+      // Each byte is the character of the same code: 0x80 is U+0080, 0xE9 is U+00E9.
+      {"\x02p\x80\0\x01\xE9\0"s, "\r\n\r\nPatch: p\xC2\x80\r\n\r\nReferences:\r\n\xC3\xA9"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.buffer));
@@ -135,6 +137,13 @@ TEST_F(Opening, EmptyManifestShowsAllSixteenLines) {
   EXPECT_TRUE(state.IsOpen());
   EXPECT_EQ(state.DataFileHeaderSize, 4);
   EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 0 Opening Manifest:"}));
+}
+
+TEST_F(Opening, ProgressStartsBeforeTheTableIsRead) {
+  test::StreamSpec spec = TwoAssets();
+  spec.AssetCount = 0xFFFFFFFF;  // a table far past the end of the file
+  EXPECT_EQ(FailureOf(Write(spec)), "Stream read error");
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 2147483647 Opening Manifest:"}));
 }
 
 TEST_F(Opening, NameCutting) {
