@@ -520,6 +520,13 @@ void TForm1::FormResize() {
   PlaceProgressBar();
 }
 
+bool TForm1::event(QEvent* event) {
+  // The status bar holds the running command's status text; menu entries passing under the
+  // mouse must not replace it with their (empty) tips.
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Key presses reach the focused control; the filter sees them first.
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -142,9 +142,6 @@ class TForm1 : public QMainWindow, public velquin::Host {
  public:
   // ---- end of asset-list area ----
 
-  // ---- extraction area: declarations ----
-  // ---- end of extraction area ----
-
   // ---- controls (object names as the members) ----
   QStatusBar* StatusBar1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -219,6 +216,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void CreateControls();

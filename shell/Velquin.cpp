@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Velquin");
-  QApplication::setApplicationDisplayName("Velquin");
   QGuiApplication::setDesktopFileName("velquin");
   // Every handled failure goes to the error log from the start.
   SetExceptionTracking(true);

@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -397,6 +398,10 @@ class ShellWindowTest : public QObject {
 
     form->ProgressStart(4, "Extracting Assets:");
     QVERIFY(bar->isVisible());
+    QCOMPARE(form->StatusBar1->currentMessage(), QString("Extracting Assets:"));
+    // A menu entry under the mouse sends its (empty) status tip; the status text stays.
+    QStatusTipEvent tip{QString()};
+    QCoreApplication::sendEvent(form.get(), &tip);
     QCOMPARE(form->StatusBar1->currentMessage(), QString("Extracting Assets:"));
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->maximum(), 4);
