@@ -33,7 +33,7 @@ class BenchHost : public test::HeadlessHost {
 const ManifestState& Stream() {
   static test::TempDir dir;
   static const ManifestState state = [] {
-    test::StreamSpec spec;
+    test::StreamSpec layout;
     uint32_t seed = 2024;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     const char* types[] = {"Texture", "AudioFile", "W3DMesh", "GameObject", "StringHashTable"};
@@ -47,10 +47,10 @@ const ManifestState& Stream() {
       }
       a.SourceFileName = "art\\source" + std::to_string(i) + ".xml";
       if (i % 3) a.InstanceDataSize = 64 + i % 100;
-      spec.Assets.push_back(std::move(a));
+      layout.Assets.push_back(std::move(a));
     }
     const fs::path file = dir / "bench.manifest";
-    test::WriteFileBytes(file, test::BuildManifestBytes(spec));
+    test::WriteFileBytes(file, test::BuildManifestBytes(layout));
     BenchHost host;
     return LoadManifest(file, host);
   }();

@@ -62,14 +62,14 @@ Stream& StreamOf(int assets) {
   static std::map<int, Stream> made;
   Stream& stream = made[assets];
   if (!stream.Manifest.empty()) return stream;
-  test::StreamSpec spec;
+  test::StreamSpec layout;
   for (int i = 0; i < assets; ++i) {
     auto a = test::MakeAsset("Texture", "texture_" + std::to_string(i), 0x1000, 0x100000 + i);
     a.Instance = TextureInstance(static_cast<uint32_t>(i));
-    spec.Assets.push_back(std::move(a));
+    layout.Assets.push_back(std::move(a));
   }
   stream.Manifest = dir / ("stream" + std::to_string(assets) + ".manifest");
-  test::WriteStream(stream.Manifest, spec);
+  test::WriteStream(stream.Manifest, layout);
   test::HeadlessHost opening;
   stream.State = LoadManifest(stream.Manifest, opening);
   for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());

@@ -27,8 +27,8 @@ const fs::path& StreamOf(int assets) {
   static std::map<int, fs::path> made;
   auto& path = made[assets];
   if (!path.empty()) return path;
-  test::StreamSpec spec;
-  spec.Version = 7;
+  test::StreamSpec layout;
+  layout.Version = 7;
   uint32_t state = 12345;
   auto next = [&] { return state = state * 1664525u + 1013904223u; };
   for (int i = 0; i < assets; ++i) {
@@ -44,10 +44,10 @@ const fs::path& StreamOf(int assets) {
     a.InstanceDataSize = 64 + i % 100;
     a.RelocationDataSize = i % 7;
     a.ImportDataSize = i % 3;
-    spec.Assets.push_back(std::move(a));
+    layout.Assets.push_back(std::move(a));
   }
   path = dir / ("stream" + std::to_string(assets) + ".manifest");
-  test::WriteFileBytes(path, test::BuildManifestBytes(spec));
+  test::WriteFileBytes(path, test::BuildManifestBytes(layout));
   return path;
 }
 

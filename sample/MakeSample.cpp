@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velquin_make_sample <manifest to write>\n");
     return 2;
   }
-  StreamSpec spec;
-  spec.Version = 7;
-  spec.StreamChecksum = 0x5A17C0DE;
-  spec.AllTypesHash = 0x7E57AB1E;
+  StreamSpec layout;
+  layout.Version = 7;
+  layout.StreamChecksum = 0x5A17C0DE;
+  layout.AllTypesHash = 0x7E57AB1E;
   const std::string referenced("\x02" "base.manifest\0\x01" "shared.manifest\0", 32);
-  spec.ReferencedManifestNames.assign(referenced.begin(), referenced.end());
+  layout.ReferencedManifestNames.assign(referenced.begin(), referenced.end());
 
   auto texture = MakeAsset("Texture", "SampleGradient", 0x21E8AC34, 0x5D3A2F10);
   texture.TypeHash = 0x0A1B2C3D;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   auto external = MakeAsset("GameObject", "ExternalUnit", 0x4F11C0B3, 0x7A5C2B14);
   external.SourceFileName = "data\\ini\\ExternalUnit.xml";
 
-  spec.Assets = {texture, onDemand, object, external};
-  WriteStream(argv[1], spec);
+  layout.Assets = {texture, onDemand, object, external};
+  WriteStream(argv[1], layout);
   return 0;
 }

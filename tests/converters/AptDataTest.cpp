@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Members, AptBlob,
 // offset that leaves the file fails with the read error.
 TEST(AptData, ReadsFromTheBinFileAtTheDataPosition) {
   TempDir dir;
-  test::StreamSpec spec;
-  spec.Version = 7;
+  test::StreamSpec layout;
+  layout.Version = 7;
   auto first = test::MakeAsset("AptAptData", "first_apt", 1, 2);
   first.Instance = Instance(Bytes{9, 9, 9});
   auto second = test::MakeAsset("AptConstData", "second_const", 3, 4);
@@ -212,8 +212,8 @@ TEST(AptData, ReadsFromTheBinFileAtTheDataPosition) {
   auto broken = test::MakeAsset("AptDatData", "broken", 5, 6);
   broken.Instance = Instance(Bytes{1, 2});
   WriteU32(broken.Instance, 8, 3);  // one byte more than the file holds
-  spec.Assets = {first, second, broken};
-  test::WriteStream(dir / "s.manifest", spec);
+  layout.Assets = {first, second, broken};
+  test::WriteStream(dir / "s.manifest", layout);
 
   test::HeadlessHost host;
   const ManifestState state = LoadManifest(dir / "s.manifest", host);

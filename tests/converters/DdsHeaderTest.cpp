@@ -47,21 +47,21 @@ TEST(DdsHeader, PixelFormatsByFlagsAndMasks) {
   constexpr uint32_t RGB = 0x40, ALPHA = 0x1, FOURCC = 0x4;
   struct Row {
     const char* what;
-    test::DdsSpec spec;
+    test::DdsSpec layout;
     TDdsPixelFormat format;
   };
   auto rgb = [](uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    test::DdsSpec spec;
-    spec.PixelFormatFlags = flags;
-    spec.RGBBitCount = bits;
-    spec.RBitMask = r, spec.GBitMask = g, spec.BBitMask = b, spec.ABitMask = a;
-    return spec;
+    test::DdsSpec layout;
+    layout.PixelFormatFlags = flags;
+    layout.RGBBitCount = bits;
+    layout.RBitMask = r, layout.GBitMask = g, layout.BBitMask = b, layout.ABitMask = a;
+    return layout;
   };
   auto fourCC = [](const char* code) {
-    test::DdsSpec spec;
-    spec.PixelFormatFlags = FOURCC;
-    spec.FourCC = code;
-    return spec;
+    test::DdsSpec layout;
+    layout.PixelFormatFlags = FOURCC;
+    layout.FourCC = code;
+    return layout;
   };
   const Row rows[] = {
       {"R5G6B5", rgb(RGB, 16, 0xF800, 0x07E0, 0x001F, 0), TDdsPixelFormat::R5G6B5},
@@ -81,7 +81,7 @@ TEST(DdsHeader, PixelFormatsByFlagsAndMasks) {
       {"ATI2", fourCC("ATI2"), TDdsPixelFormat::Unknown},
   };
   for (const auto& row : rows) {
-    const auto header = ReadDdsHeader(test::MakeDds(row.spec));
+    const auto header = ReadDdsHeader(test::MakeDds(row.layout));
     ASSERT_TRUE(header) << row.what;
     EXPECT_EQ(header->PixelFormat(), row.format) << row.what;
   }

@@ -19,7 +19,7 @@ struct DdsSpec {
 };
 
 // "DDS ", the 124-byte header and PixelBytes bytes counting up from 1.
-inline Bytes MakeDds(const DdsSpec& spec = {}) {
+inline Bytes MakeDds(const DdsSpec& layout = {}) {
   Bytes out;
   PutBytes(out, "DDS ");
   PutU32(out, 124);
@@ -31,14 +31,14 @@ inline Bytes MakeDds(const DdsSpec& spec = {}) {
   PutU32(out, 1);       // mipmap count
   for (int i = 0; i < 11; ++i) PutU32(out, 0);
   PutU32(out, 32);
-  PutU32(out, spec.PixelFormatFlags);
-  std::string fourCC = spec.FourCC;
+  PutU32(out, layout.PixelFormatFlags);
+  std::string fourCC = layout.FourCC;
   fourCC.resize(4, '\0');
   PutBytes(out, fourCC);
-  for (uint32_t value : {spec.RGBBitCount, spec.RBitMask, spec.GBitMask, spec.BBitMask, spec.ABitMask, spec.Caps,
-                         spec.Caps2, 0u, 0u, 0u})
+  for (uint32_t value : {layout.RGBBitCount, layout.RBitMask, layout.GBitMask, layout.BBitMask, layout.ABitMask, layout.Caps,
+                         layout.Caps2, 0u, 0u, 0u})
     PutU32(out, value);
-  for (size_t i = 0; i < spec.PixelBytes; ++i) out.push_back(static_cast<uint8_t>(i + 1));
+  for (size_t i = 0; i < layout.PixelBytes; ++i) out.push_back(static_cast<uint8_t>(i + 1));
   return out;
 }
 

@@ -53,9 +53,9 @@ Bytes AptInstance(const Bytes& blob, bool withAptID) {
 class ExtractSourcesTest : public ::testing::Test {
  protected:
   void Open(std::vector<BuiltAsset> assets) {
-    test::StreamSpec spec;
-    spec.Assets = std::move(assets);
-    test::WriteStream(ManifestFile(), spec);
+    test::StreamSpec layout;
+    layout.Assets = std::move(assets);
+    test::WriteStream(ManifestFile(), layout);
     HeadlessHost opening;
     State = LoadManifest(ManifestFile(), opening);
     fs::create_directories(Out());

@@ -22,8 +22,8 @@ int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) { return As
 
 class AssetInformation : public ::testing::Test {
  protected:
-  ManifestState Open(const StreamSpec& spec) {
-    WriteStream(ManifestFile, spec);
+  ManifestState Open(const StreamSpec& layout) {
+    WriteStream(ManifestFile, layout);
     return LoadManifest(ManifestFile, Host);
   }
   std::string Text(const ManifestState& state, uint32_t index) {
@@ -39,8 +39,8 @@ class AssetInformation : public ::testing::Test {
 // Two textures whose names differ in case only, and a mesh that refers to both, twice to one,
 // to itself and to a hash that no name carries.
 StreamSpec ReferencingStream(uint16_t version) {
-  StreamSpec spec;
-  spec.Version = version;
+  StreamSpec layout;
+  layout.Version = version;
   BuiltAsset rock = MakeAsset("Texture", "Rock", 0x100, 0x200);
   rock.Instance = {1, 2, 3};
   rock.SourceFileName = "art\\rock.dds";
@@ -55,8 +55,8 @@ StreamSpec ReferencingStream(uint16_t version) {
   mesh.IsTokenized = 1;
   mesh.SourceFileName = "art\\stone.w3x";
   mesh.References = {{0x300, 0x400}, {0x100, 0x201}, {0x100, 0x200}, {0xDEAD0001, 0xDEAD0002}, {0x100, 0x201}};
-  spec.Assets = {rock, rockUpper, mesh};
-  return spec;
+  layout.Assets = {rock, rockUpper, mesh};
+  return layout;
 }
 
 TEST_F(AssetInformation, FullAssetWithSortedDistinctReferences) {
@@ -89,12 +89,12 @@ TEST_F(AssetInformation, FullAssetWithSortedDistinctReferences) {
 }
 
 TEST_F(AssetInformation, ExternalAssetOfVersion5) {
-  StreamSpec spec;
-  spec.Version = 5;
+  StreamSpec layout;
+  layout.Version = 5;
   BuiltAsset external = MakeAsset("Texture", "Far", 0x10, 0x20);
   external.IsTokenized = 1;  // version 5 entries have no such field; the line is left out anyway
-  spec.Assets = {MakeAsset("GameObject", "A", 1, 2), external};
-  const ManifestState state = Open(spec);
+  layout.Assets = {MakeAsset("GameObject", "A", 1, 2), external};
+  const ManifestState state = Open(layout);
   EXPECT_EQ(Text(state, 1),
             "External Asset: Texture:Far\r\n"
             "Index: 1\r\n"
@@ -126,14 +126,14 @@ TEST_F(AssetInformation, TokenizedLineAboveVersion5) {
                       {5, 0, ""}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.version);
-    StreamSpec spec;
-    spec.Version = row.version;
+    StreamSpec layout;
+    layout.Version = row.version;
     BuiltAsset asset = MakeAsset("Texture", "T", 1, 2);
     asset.Import = {9};
     asset.IsTokenized = row.tokenized;
     asset.SourceFileName = "t.dds";
-    spec.Assets = {asset};
-    const std::string text = Text(Open(spec), 0);
+    layout.Assets = {asset};
+    const std::string text = Text(Open(layout), 0);
     EXPECT_NE(text.find(std::string("Import Data Size: 1") + row.line + "\r\n\r\nSource File: t.dds"),
               std::string::npos)
         << text;
@@ -141,21 +141,21 @@ TEST_F(AssetInformation, TokenizedLineAboveVersion5) {
 }
 
 TEST_F(AssetInformation, SourceFileNameEndsAtItsBuffer) {
-  StreamSpec spec;
+  StreamSpec layout;
   BuiltAsset asset = MakeAsset("Texture", "T", 1, 2);
   asset.SourceFileName = "abcdef";
-  spec.Assets = {asset};
-  spec.SourceFileNameBufferSize = 4;  // cuts the name before its NUL
-  const std::string text = Text(Open(spec), 0);
+  layout.Assets = {asset};
+  layout.SourceFileNameBufferSize = 4;  // cuts the name before its NUL
+  const std::string text = Text(Open(layout), 0);
   EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "Source File: abcd");
 }
 
 TEST_F(AssetInformation, SourceFileNameIsCodePage1252) {
-  StreamSpec spec;
+  StreamSpec layout;
   BuiltAsset asset = MakeAsset("Texture", "T", 1, 2);
   asset.SourceFileName = "caf\xE9\x80.dds";
-  spec.Assets = {asset};
-  const std::string text = Text(Open(spec), 0);
+  layout.Assets = {asset};
+  const std::string text = Text(Open(layout), 0);
   EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "Source File: caf\xC3\xA9\xE2\x82\xAC.dds");
 }
 
@@ -173,18 +173,18 @@ TEST_F(AssetInformation, UnreadableSourceFileNameFails) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    StreamSpec spec;
+    StreamSpec layout;
     BuiltAsset asset = MakeAsset("Texture", "T", 1, 2);
     asset.SourceFileName = "t.dds";
     asset.SourceFileNameOffset = row.sourceOffset;
-    spec.Assets = {asset};
+    layout.Assets = {asset};
     if (!row.sourceOffset) {
       // The file ends in the middle of the source file name buffer.
-      spec.SourceFileNameBufferSize = 100;
+      layout.SourceFileNameBufferSize = 100;
       asset.SourceFileNameOffset = 50;
-      spec.Assets = {asset};
+      layout.Assets = {asset};
     }
-    const ManifestState state = Open(spec);
+    const ManifestState state = Open(layout);
     if (row.removeManifest) std::filesystem::remove(ManifestFile);
     try {
       Text(state, 0);
@@ -196,12 +196,12 @@ TEST_F(AssetInformation, UnreadableSourceFileNameFails) {
 }
 
 TEST_F(AssetInformation, ReferencesOutsideTheTableFail) {
-  StreamSpec spec;
+  StreamSpec layout;
   BuiltAsset asset = MakeAsset("W3DMesh", "M", 1, 2);
   asset.References = {{1, 2}};
   asset.AssetReferenceCount = 3;
-  spec.Assets = {asset};
-  const ManifestState state = Open(spec);
+  layout.Assets = {asset};
+  const ManifestState state = Open(layout);
   EXPECT_THROW(Text(state, 0), Error);
 }
 

@@ -48,8 +48,8 @@ TEST(CompanionFiles, DataPositionsArePrefixSums) {
   test::TempDir dir;
   for (uint16_t version : {5, 6, 7}) {
     SCOPED_TRACE(version);
-    test::StreamSpec spec;
-    spec.Version = version;
+    test::StreamSpec layout;
+    layout.Version = version;
     auto a = test::MakeAsset("T", "a", 1, 1);
     a.Instance = Bytes(10, 1);
     a.Relocation = Bytes(3, 1);
@@ -59,9 +59,9 @@ TEST(CompanionFiles, DataPositionsArePrefixSums) {
     b.Import = Bytes(7, 2);
     auto c = test::MakeAsset("T", "c", 1, 4);
     c.Relocation = Bytes(2, 3);
-    spec.Assets = {a, empty, b, c};
+    layout.Assets = {a, empty, b, c};
     const fs::path manifest = dir / ("v" + std::to_string(version) + ".manifest");
-    test::WriteStream(manifest, spec);
+    test::WriteStream(manifest, layout);
     test::HeadlessHost host;
     const ManifestState state = LoadManifest(manifest, host);
     const uint64_t h = version == 7 ? 8 : 4;
@@ -83,13 +83,13 @@ TEST(CompanionFiles, DataPositionsArePrefixSums) {
 
 TEST(CompanionFiles, SumsDoNotWrapAt32Bits) {
   test::TempDir dir;
-  test::StreamSpec spec;
+  test::StreamSpec layout;
   for (uint32_t i = 0; i < 3; ++i) {
     auto a = test::MakeAsset("T", "a" + std::to_string(i), 1, i);
     a.InstanceDataSize = 0xF0000000;  // claimed only; the files are not that long
-    spec.Assets.push_back(a);
+    layout.Assets.push_back(a);
   }
-  test::WriteStream(dir / "big.manifest", spec);
+  test::WriteStream(dir / "big.manifest", layout);
   test::HeadlessHost host;
   const ManifestState state = LoadManifest(dir / "big.manifest", host);
   EXPECT_EQ(state.DataPosition(2, DataFile::Instance), 8 + 2 * 0xF0000000ull);

@@ -12,18 +12,18 @@ namespace {
 // or allocate without bound. Runs under the sanitizers in CI.
 TEST(DamagedManifest, RandomDamageGivesErrorsOnly) {
   test::TempDir dir;
-  test::StreamSpec spec;
-  spec.Version = 7;
+  test::StreamSpec layout;
+  layout.Version = 7;
   const std::string referenced("\x02p\0\x01q\0", 6);
-  spec.ReferencedManifestNames.assign(referenced.begin(), referenced.end());
+  layout.ReferencedManifestNames.assign(referenced.begin(), referenced.end());
   for (uint32_t i = 0; i < 6; ++i) {
     auto a = test::MakeAsset("Type" + std::to_string(i % 2), "Name" + std::to_string(i), 10 + i % 2, 20 + i);
     a.References = {{10, 21}, {11, 99}};
     a.SourceFileName = "src" + std::to_string(i);
     a.Instance = Bytes(i, 1);
-    spec.Assets.push_back(a);
+    layout.Assets.push_back(a);
   }
-  const Bytes good = test::BuildManifestBytes(spec);
+  const Bytes good = test::BuildManifestBytes(layout);
   const auto file = dir / "damaged.manifest";
   uint32_t seed = 777;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };

@@ -52,20 +52,20 @@ TEST(ManifestRecords, ProbeOfShortFileIsReadError) {
 }
 
 TEST(ManifestRecords, HeaderFieldsOfBothLayouts) {
-  test::StreamSpec spec;
-  spec.BigEndian = true;
-  spec.Linked = false;
-  spec.StreamChecksum = 0x11223344;
-  spec.AllTypesHash = 0x55667788;
-  spec.MaxInstanceChunkSize = 10;
-  spec.MaxRelocationChunkSize = 11;
-  spec.MaxImportChunkSize = 12;
-  spec.Assets.push_back(test::MakeAsset("T", "I", 1, 2));
+  test::StreamSpec layout;
+  layout.BigEndian = true;
+  layout.Linked = false;
+  layout.StreamChecksum = 0x11223344;
+  layout.AllTypesHash = 0x55667788;
+  layout.MaxInstanceChunkSize = 10;
+  layout.MaxRelocationChunkSize = 11;
+  layout.MaxImportChunkSize = 12;
+  layout.Assets.push_back(test::MakeAsset("T", "I", 1, 2));
   for (uint16_t version : {5, 6, 7}) {
     SCOPED_TRACE(version);
-    spec.Version = version;
-    spec.Unknown = version == 7 ? 0x0000BEEF : 0;
-    const Bytes file = test::BuildManifestBytes(spec);
+    layout.Version = version;
+    layout.Unknown = version == 7 ? 0x0000BEEF : 0;
+    const Bytes file = test::BuildManifestBytes(layout);
     TManifestHeader header(version);
     header.SetData(std::span(file).subspan(0, header.HeaderSize()));
     EXPECT_EQ(header.Version(), version);

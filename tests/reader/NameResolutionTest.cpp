@@ -12,8 +12,8 @@ using test::MakeAsset;
 
 class NameResolution : public ::testing::Test {
  protected:
-  ManifestState Open(const test::StreamSpec& spec) {
-    test::WriteStream(dir / "names.manifest", spec);
+  ManifestState Open(const test::StreamSpec& layout) {
+    test::WriteStream(dir / "names.manifest", layout);
     return LoadManifest(dir / "names.manifest", host);
   }
   test::TempDir dir;
@@ -21,8 +21,8 @@ class NameResolution : public ::testing::Test {
 };
 
 TEST_F(NameResolution, Precedence) {
-  test::StreamSpec spec;
-  spec.Assets = {
+  test::StreamSpec layout;
+  layout.Assets = {
       MakeAsset("Zero", "zero", 0x100, 0x200),
       MakeAsset("One", "one", 0x300, 0x300),   // same hash as type and instance
       MakeAsset("Two", "two", 0x555, 0x400),   // 0x555 as a type here ...
@@ -31,11 +31,11 @@ TEST_F(NameResolution, Precedence) {
       MakeAsset("Five", "five", 0xA00, 0x555), // ... and as an instance later: the type wins
       MakeAsset("Six", "six", 0xB00, 0x100),   // 0x100 is asset 0's type: the earlier asset wins
   };
-  spec.Assets.push_back(MakeAsset("", "", 0xC00, 0xD00));
-  spec.Assets.back().RawName = "NoColon";
-  spec.Assets.push_back(MakeAsset("", "", 0xE00, 0xF00));
-  spec.Assets.back().RawName = "Type:Inst:Extra";
-  const ManifestState state = Open(spec);
+  layout.Assets.push_back(MakeAsset("", "", 0xC00, 0xD00));
+  layout.Assets.back().RawName = "NoColon";
+  layout.Assets.push_back(MakeAsset("", "", 0xE00, 0xF00));
+  layout.Assets.back().RawName = "Type:Inst:Extra";
+  const ManifestState state = Open(layout);
   struct Row {
     uint32_t hash;
     const char* name;
@@ -50,13 +50,13 @@ TEST_F(NameResolution, Precedence) {
 }
 
 TEST_F(NameResolution, ReferenceNamesKeepOrderAndDuplicates) {
-  test::StreamSpec spec;
+  test::StreamSpec layout;
   auto a = MakeAsset("Texture", "Rock", 0x10, 0x20);
   auto b = MakeAsset("Mesh", "Hill", 0x30, 0x40);
   b.References = {{0x10, 0x20}, {0x99, 0x98}, {0x10, 0x20}, {0x30, 0xABC}};
   auto c = MakeAsset("Empty", "none", 0x50, 0x60);
-  spec.Assets = {a, b, c};
-  const ManifestState state = Open(spec);
+  layout.Assets = {a, b, c};
+  const ManifestState state = Open(layout);
   std::vector<std::string> names{"kept"};
   state.GetAssetNames(*state.Asset(1), names, &host);
   EXPECT_EQ(names, (std::vector<std::string>{"kept", "Texture:Rock", "0x00000099:0x00000098", "Texture:Rock",
@@ -67,13 +67,13 @@ TEST_F(NameResolution, ReferenceNamesKeepOrderAndDuplicates) {
 }
 
 TEST_F(NameResolution, ReferenceOffsetIsARecordNumber) {
-  test::StreamSpec spec;
+  test::StreamSpec layout;
   auto a = MakeAsset("A", "a", 1, 2);
   a.References = {{1, 2}, {3, 4}, {5, 6}};
   a.AssetReferenceOffset = 13;  // inside record 1
   a.AssetReferenceCount = 2;
-  spec.Assets = {a};
-  const ManifestState state = Open(spec);
+  layout.Assets = {a};
+  const ManifestState state = Open(layout);
   std::vector<std::string> names;
   state.GetAssetNames(*state.Asset(0), names);
   EXPECT_EQ(names, (std::vector<std::string>{"0x00000003:0x00000004", "0x00000005:0x00000006"}));
@@ -85,13 +85,13 @@ TEST_F(NameResolution, ReferencesOutsideTheTableFailBeforeAnythingIsAdded) {
   };
   const Row rows[] = {{0, 3}, {16, 2}, {24, 1}, {0xFFFFFFF8, 0xFFFFFFFF}};
   for (const auto& row : rows) {
-    test::StreamSpec spec;
+    test::StreamSpec layout;
     auto a = MakeAsset("A", "a", 1, 2);
     a.References = {{1, 2}, {3, 4}};
     a.AssetReferenceOffset = row.offset;
     a.AssetReferenceCount = row.count;
-    spec.Assets = {a};
-    const ManifestState state = Open(spec);
+    layout.Assets = {a};
+    const ManifestState state = Open(layout);
     std::vector<std::string> names{"before"};
     EXPECT_THROW(state.GetAssetNames(*state.Asset(0), names), Error) << row.offset << " " << row.count;
     EXPECT_EQ(names, std::vector<std::string>{"before"});
@@ -99,10 +99,10 @@ TEST_F(NameResolution, ReferencesOutsideTheTableFailBeforeAnythingIsAdded) {
 }
 
 TEST_F(NameResolution, EightBitNamesBecomeUtf8) {
-  test::StreamSpec spec;
-  spec.Assets = {MakeAsset("", "", 1, 2)};
-  spec.Assets[0].RawName = "Caf\xE9:\x80uro";
-  const ManifestState state = Open(spec);
+  test::StreamSpec layout;
+  layout.Assets = {MakeAsset("", "", 1, 2)};
+  layout.Assets[0].RawName = "Caf\xE9:\x80uro";
+  const ManifestState state = Open(layout);
   EXPECT_EQ(state.GetAssetString(1), "Caf\xC3\xA9");
   EXPECT_EQ(state.GetAssetString(2), "\xE2\x82\xACuro");
 }

@@ -15,11 +15,11 @@ using test::MakeAsset;
 
 class Opening : public ::testing::Test {
  protected:
-  fs::path Write(const test::StreamSpec& spec, const std::string& name = "stream.manifest") {
-    test::WriteStream(dir / name, spec);
+  fs::path Write(const test::StreamSpec& layout, const std::string& name = "stream.manifest") {
+    test::WriteStream(dir / name, layout);
     return dir / name;
   }
-  ManifestState Open(const test::StreamSpec& spec) { return LoadManifest(Write(spec), host); }
+  ManifestState Open(const test::StreamSpec& layout) { return LoadManifest(Write(layout), host); }
   std::string FailureOf(const fs::path& file) {
     try {
       LoadManifest(file, host);
@@ -29,22 +29,22 @@ class Opening : public ::testing::Test {
     return "no failure";
   }
   static test::StreamSpec TwoAssets() {
-    test::StreamSpec spec;
-    spec.Version = 7;
-    spec.BigEndian = true;
-    spec.StreamChecksum = 0xBEEF;
-    spec.AllTypesHash = 0xA1B2C3D4;
-    spec.MaxInstanceChunkSize = 100;
-    spec.MaxRelocationChunkSize = 200;
-    spec.MaxImportChunkSize = 300;
+    test::StreamSpec layout;
+    layout.Version = 7;
+    layout.BigEndian = true;
+    layout.StreamChecksum = 0xBEEF;
+    layout.AllTypesHash = 0xA1B2C3D4;
+    layout.MaxInstanceChunkSize = 100;
+    layout.MaxRelocationChunkSize = 200;
+    layout.MaxImportChunkSize = 300;
     auto a = MakeAsset("Texture", "Rock", 0x10, 0x20);
     a.Instance = Bytes(10, 1);
     a.References = {{0x30, 0x40}};
     a.SourceFileName = "a.xml";
-    spec.Assets = {a, MakeAsset("Mesh", "Hill", 0x30, 0x40)};
+    layout.Assets = {a, MakeAsset("Mesh", "Hill", 0x30, 0x40)};
     const std::string names("\x02patch\0\x01" "base\0\x01" "core\0", 19);
-    spec.ReferencedManifestNames.assign(names.begin(), names.end());
-    return spec;
+    layout.ReferencedManifestNames.assign(names.begin(), names.end());
+    return layout;
   }
   test::TempDir dir;
   test::HeadlessHost host;
@@ -108,12 +108,12 @@ TEST_F(Opening, ReferencedManifestBufferCases) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.buffer));
-    test::StreamSpec spec;
-    spec.Version = 6;
-    spec.ReferencedManifestNames.assign(row.buffer.begin(), row.buffer.end());
-    spec.Assets = {MakeAsset("", "", 1, 2)};
-    spec.Assets[0].RawName = "";
-    const ManifestState state = Open(spec);
+    test::StreamSpec layout;
+    layout.Version = 6;
+    layout.ReferencedManifestNames.assign(row.buffer.begin(), row.buffer.end());
+    layout.Assets = {MakeAsset("", "", 1, 2)};
+    layout.Assets[0].RawName = "";
+    const ManifestState state = Open(layout);
     const std::string last = "Source File Name Buffer Size: 1";
     const auto at = state.ManifestInfoText.find(last);
     ASSERT_NE(at, std::string::npos);
@@ -122,9 +122,9 @@ TEST_F(Opening, ReferencedManifestBufferCases) {
 }
 
 TEST_F(Opening, EmptyManifestShowsAllSixteenLines) {
-  test::StreamSpec spec;
-  spec.Version = 5;
-  const ManifestState state = Open(spec);
+  test::StreamSpec layout;
+  layout.Version = 5;
+  const ManifestState state = Open(layout);
   EXPECT_EQ(state.ManifestInfoText,
             "File: " + (dir / "stream.manifest").string() +
                 "\r\n\r\nBig Endian: False\r\nLinked: False\r\nVersion: 5\r\nChecksum: 0x00000000\r\n"
@@ -140,15 +140,15 @@ TEST_F(Opening, EmptyManifestShowsAllSixteenLines) {
 }
 
 TEST_F(Opening, ProgressStartsBeforeTheTableIsRead) {
-  test::StreamSpec spec = TwoAssets();
-  spec.AssetCount = 0xFFFFFFFF;  // a table far past the end of the file
-  EXPECT_EQ(FailureOf(Write(spec)), "Stream read error");
+  test::StreamSpec layout = TwoAssets();
+  layout.AssetCount = 0xFFFFFFFF;  // a table far past the end of the file
+  EXPECT_EQ(FailureOf(Write(layout)), "Stream read error");
   EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 2147483647 Opening Manifest:"}));
 }
 
 TEST_F(Opening, NameCutting) {
-  test::StreamSpec spec;
-  spec.Version = 6;
+  test::StreamSpec layout;
+  layout.Version = 6;
   auto empty = MakeAsset("", "", 1, 1);
   empty.RawName = "";
   auto beyond = MakeAsset("A", "b", 2, 2);
@@ -156,16 +156,16 @@ TEST_F(Opening, NameCutting) {
   auto atEnd = MakeAsset("A", "b", 3, 3);
   auto unterminated = MakeAsset("", "", 4, 4);
   unterminated.RawName = "Tail";
-  spec.Assets = {empty, beyond, atEnd, MakeAsset("Two", "colons:here", 5, 5), unterminated};
+  layout.Assets = {empty, beyond, atEnd, MakeAsset("Two", "colons:here", 5, 5), unterminated};
   // The name buffer ends the file (no source file names), and its last name lacks the NUL.
-  spec.SourceFileNameBufferSize = 0;
-  spec.PatchManifest = [](Bytes& file) {
+  layout.SourceFileNameBufferSize = 0;
+  layout.PatchManifest = [](Bytes& file) {
     file.resize(file.size() - 5);
     file.back() = 'x';
   };
   const uint32_t nameBufferSize = 1 + 4 + 4 + 16 + 5;
-  spec.Assets[2].AssetNameOffset = nameBufferSize;  // exactly at the end of the buffer
-  const ManifestState state = Open(spec);
+  layout.Assets[2].AssetNameOffset = nameBufferSize;  // exactly at the end of the buffer
+  const ManifestState state = Open(layout);
   ASSERT_EQ(state.ManifestHeader->AssetNameBufferSize(), nameBufferSize);
   std::vector<std::string> names;
   for (const auto& entry : state.AssetNameList) names.push_back(entry.Name);
@@ -174,12 +174,12 @@ TEST_F(Opening, NameCutting) {
 
 TEST_F(Opening, ReferenceBufferKeepsWholeRecordsOnly) {
   for (const uint32_t tail : {4u, 5u}) {  // buffers of 12 and 13 bytes
-    test::StreamSpec spec;
+    test::StreamSpec layout;
     auto a = MakeAsset("A", "a", 1, 2);
     a.References = {{7, 8}};
-    spec.Assets = {a};
-    spec.ReferenceBufferTail = Bytes(tail, 0xFF);
-    const ManifestState state = Open(spec);
+    layout.Assets = {a};
+    layout.ReferenceBufferTail = Bytes(tail, 0xFF);
+    const ManifestState state = Open(layout);
     EXPECT_EQ(state.AssetReferences, (TAssetReferenceList{{7, 8}})) << tail;
   }
 }
@@ -227,16 +227,16 @@ TEST_F(Opening, Failures) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    test::StreamSpec spec = TwoAssets();
-    row.change(spec);
-    EXPECT_EQ(FailureOf(Write(spec)), row.message);
+    test::StreamSpec layout = TwoAssets();
+    row.change(layout);
+    EXPECT_EQ(FailureOf(Write(layout)), row.message);
   }
 }
 
 TEST_F(Opening, SourceFileNameBufferIsNotReadWhenOpening) {
-  test::StreamSpec spec = TwoAssets();
-  spec.SourceFileNameBufferSize = 1000000;
-  EXPECT_NO_THROW(Open(spec));
+  test::StreamSpec layout = TwoAssets();
+  layout.SourceFileNameBufferSize = 1000000;
+  EXPECT_NO_THROW(Open(layout));
 }
 
 TEST_F(Opening, FilesThatCannotBeRead) {
@@ -253,17 +253,17 @@ TEST_F(Opening, FilesThatCannotBeRead) {
 }
 
 TEST_F(Opening, SourceFileNames) {
-  test::StreamSpec spec = TwoAssets();
-  spec.Assets[1].SourceFileName = "art\\Hill.w3x";
-  const ManifestState state = Open(spec);
+  test::StreamSpec layout = TwoAssets();
+  layout.Assets[1].SourceFileName = "art\\Hill.w3x";
+  const ManifestState state = Open(layout);
   EXPECT_EQ(state.SourceFileName(*state.Asset(0)), "a.xml");
   EXPECT_EQ(state.SourceFileName(*state.Asset(1)), "art\\Hill.w3x");
 }
 
 TEST_F(Opening, SourceFileNameOutsideItsBufferIsReadError) {
-  test::StreamSpec spec = TwoAssets();
-  spec.Assets[1].SourceFileNameOffset = 50;
-  const ManifestState state = Open(spec);
+  test::StreamSpec layout = TwoAssets();
+  layout.Assets[1].SourceFileNameOffset = 50;
+  const ManifestState state = Open(layout);
   try {
     state.SourceFileName(*state.Asset(1));
     FAIL();

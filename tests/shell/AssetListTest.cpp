@@ -77,25 +77,25 @@ BuiltAsset Raw(const std::string& rawName, uint32_t id) {
 // Names for the filter: a duplicate, an asset without data, an import-only asset, accented
 // capitals and small letters (Windows-1252 bytes), and a type name in small letters.
 StreamSpec FilterStream() {
-  StreamSpec spec;
+  StreamSpec layout;
   BuiltAsset wind = MakeAsset("AudioFile", "Wind", 0x30, 4);
   wind.Import = {7, 7};
-  spec.Assets = {WithData(MakeAsset("Texture", "Rock", 0x10, 1)),
+  layout.Assets = {WithData(MakeAsset("Texture", "Rock", 0x10, 1)),
                  MakeAsset("W3DMesh", "External", 0x20, 2),
                  WithData(Raw("GameObject:\xE9" "clat", 3)),
                  wind,
                  WithData(MakeAsset("Texture", "Rock", 0x10, 5)),
                  WithData(MakeAsset("texture", "apple", 0x11, 6)),
                  WithData(Raw("GameObject:\xC9" "clair", 7))};
-  return spec;
+  return layout;
 }
 
 // Assets for the selection: references that resolve to one name twice and to two names that
 // differ in case only, an asset without data, sound items of every spelling, a type that no
 // converter takes.
 StreamSpec SelectionStream(uint16_t version) {
-  StreamSpec spec;
-  spec.Version = version;
+  StreamSpec layout;
+  layout.Version = version;
   BuiltAsset rock = WithData(MakeAsset("Texture", "Rock", 0x100, 0x200));
   rock.SourceFileName = "art\\rock.dds";
   BuiltAsset stone = WithData(MakeAsset("W3DMesh", "Stone", 0x300, 0x400), Bytes(12, 0));
@@ -107,7 +107,7 @@ StreamSpec SelectionStream(uint16_t version) {
   stone.References = {{0x100, 0x200}, {0x100, 0x201}, {0x300, 0x400}, {0x100, 0x200}};
   BuiltAsset ghost = MakeAsset("GameObject", "Ghost", 0x500, 0x600);
   ghost.SourceFileName = "data\\ghost.xml";
-  spec.Assets = {rock,
+  layout.Assets = {rock,
                  WithData(MakeAsset("Texture", "ROCK", 0x100, 0x201)),
                  stone,
                  ghost,
@@ -116,7 +116,7 @@ StreamSpec SelectionStream(uint16_t version) {
                  WithData(MakeAsset("AudioFileX", "Loud", 0x704, 0x705)),
                  WithData(MakeAsset("AUDIOFILEMP3PASSTHROUGH", "Song", 0x706, 0x707)),
                  WithData(MakeAsset("Weather", "Rain", 0x708, 0x709))};
-  return spec;
+  return layout;
 }
 
 }  // namespace
@@ -128,9 +128,9 @@ class AssetListTest : public QObject {
   std::unique_ptr<velquin::test::TempDir> FDir;
   std::unique_ptr<TForm1> FForm;
 
-  fs::path Stream(const StreamSpec& spec, const std::string& name = "stream") {
+  fs::path Stream(const StreamSpec& layout, const std::string& name = "stream") {
     const fs::path file = FDir->Path() / (name + ".manifest");
-    velquin::test::WriteStream(file, spec);
+    velquin::test::WriteStream(file, layout);
     return file;
   }
 
@@ -142,9 +142,9 @@ class AssetListTest : public QObject {
     return *FForm;
   }
 
-  TForm1& Opened(const StreamSpec& spec) {
+  TForm1& Opened(const StreamSpec& layout) {
     TForm1& form = Window();
-    const fs::path file = Stream(spec);
+    const fs::path file = Stream(layout);
     const QStringList errors = BoxTextsDuring([&] { form.OpenManifest(file); });
     if (!errors.isEmpty()) qWarning() << errors;
     return form;
@@ -530,9 +530,9 @@ class AssetListTest : public QObject {
   void unreadableSelection() {
     QFETCH(QString, kind);
     QFETCH(QString, messageStart);
-    StreamSpec spec = SelectionStream(7);
-    spec.Assets[3].SourceFileNameOffset = 5000;  // GameObject:Ghost
-    TForm1& form = Opened(spec);
+    StreamSpec layout = SelectionStream(7);
+    layout.Assets[3].SourceFileNameOffset = 5000;  // GameObject:Ghost
+    TForm1& form = Opened(layout);
     Select(form, {"Weather:Rain"});
     const QString info = form.MAssetInfo->toPlainText();
     if (kind == "bin") fs::remove(FDir->Path() / "stream.bin");

@@ -35,9 +35,9 @@ class ExtractSourcesWindowTest : public QObject {
  private slots:
   void CtrlSWritesTheSelectedAssetsAndAsksBeforeReplacing() {
     velquin::test::TempDir dir;
-    velquin::test::StreamSpec spec;
-    spec.Assets = {Texture("a", 1), Texture("b", 2)};
-    velquin::test::WriteStream(dir / "s.manifest", spec);
+    velquin::test::StreamSpec layout;
+    layout.Assets = {Texture("a", 1), Texture("b", 2)};
+    velquin::test::WriteStream(dir / "s.manifest", layout);
     const fs::path out = dir / "out";
     fs::create_directories(out);
     shelltest::WriteText(out / "a.xml", "keep me");

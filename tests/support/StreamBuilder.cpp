@@ -30,14 +30,14 @@ void PutF32(Bytes& out, float value) {
 
 void PutBytes(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 
-Bytes BuildManifestBytes(const StreamSpec& spec) {
-  const uint8_t headerSize = ManifestHeaderSize(spec.Version);
-  const uint8_t assetSize = ManifestAssetSize(spec.Version);
+Bytes BuildManifestBytes(const StreamSpec& layout) {
+  const uint8_t headerSize = ManifestHeaderSize(layout.Version);
+  const uint8_t assetSize = ManifestAssetSize(layout.Version);
   if (headerSize == 0) throw std::invalid_argument("the builder writes versions 5, 6 and 7 only");
 
   Bytes references, assetNames, sourceNames, table;
   uint64_t totalInstance = 0;
-  for (const BuiltAsset& a : spec.Assets) {
+  for (const BuiltAsset& a : layout.Assets) {
     const auto referenceOffset = static_cast<uint32_t>(references.size());
     for (const auto& r : a.References) {
       AppendU32(references, r.TypeId);
@@ -63,32 +63,32 @@ Bytes BuildManifestBytes(const StreamSpec& spec) {
     entry.resize(assetSize);
     table.insert(table.end(), entry.begin(), entry.end());
   }
-  references.insert(references.end(), spec.ReferenceBufferTail.begin(), spec.ReferenceBufferTail.end());
+  references.insert(references.end(), layout.ReferenceBufferTail.begin(), layout.ReferenceBufferTail.end());
 
   Bytes out;
-  if (spec.Version == 7) {
-    AppendU32(out, spec.Unknown);
-    AppendU16(out, spec.Version);
-    out.push_back(spec.BigEndian);
-    out.push_back(spec.Linked);
+  if (layout.Version == 7) {
+    AppendU32(out, layout.Unknown);
+    AppendU16(out, layout.Version);
+    out.push_back(layout.BigEndian);
+    out.push_back(layout.Linked);
   } else {
-    out.push_back(spec.BigEndian);
-    out.push_back(spec.Linked);
-    AppendU16(out, spec.Version);
+    out.push_back(layout.BigEndian);
+    out.push_back(layout.Linked);
+    AppendU16(out, layout.Version);
   }
-  for (uint32_t value : {spec.StreamChecksum, spec.AllTypesHash,
-                         spec.AssetCount.value_or(static_cast<uint32_t>(spec.Assets.size())),
-                         spec.TotalInstanceDataSize.value_or(static_cast<uint32_t>(totalInstance)),
-                         spec.MaxInstanceChunkSize, spec.MaxRelocationChunkSize, spec.MaxImportChunkSize,
-                         spec.AssetReferenceBufferSize.value_or(static_cast<uint32_t>(references.size())),
-                         spec.ReferencedManifestNameBufferSize.value_or(
-                             static_cast<uint32_t>(spec.ReferencedManifestNames.size())),
-                         spec.AssetNameBufferSize.value_or(static_cast<uint32_t>(assetNames.size())),
-                         spec.SourceFileNameBufferSize.value_or(static_cast<uint32_t>(sourceNames.size()))})
+  for (uint32_t value : {layout.StreamChecksum, layout.AllTypesHash,
+                         layout.AssetCount.value_or(static_cast<uint32_t>(layout.Assets.size())),
+                         layout.TotalInstanceDataSize.value_or(static_cast<uint32_t>(totalInstance)),
+                         layout.MaxInstanceChunkSize, layout.MaxRelocationChunkSize, layout.MaxImportChunkSize,
+                         layout.AssetReferenceBufferSize.value_or(static_cast<uint32_t>(references.size())),
+                         layout.ReferencedManifestNameBufferSize.value_or(
+                             static_cast<uint32_t>(layout.ReferencedManifestNames.size())),
+                         layout.AssetNameBufferSize.value_or(static_cast<uint32_t>(assetNames.size())),
+                         layout.SourceFileNameBufferSize.value_or(static_cast<uint32_t>(sourceNames.size()))})
     AppendU32(out, value);
-  for (const Bytes* part : std::initializer_list<const Bytes*>{&table, &references, &spec.ReferencedManifestNames, &assetNames, &sourceNames})
+  for (const Bytes* part : std::initializer_list<const Bytes*>{&table, &references, &layout.ReferencedManifestNames, &assetNames, &sourceNames})
     out.insert(out.end(), part->begin(), part->end());
-  if (spec.PatchManifest) spec.PatchManifest(out);
+  if (layout.PatchManifest) layout.PatchManifest(out);
   return out;
 }
 
@@ -106,18 +106,18 @@ Bytes ReadFileBytes(const fs::path& file) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteStream(const fs::path& manifestFile, const StreamSpec& spec) {
-  WriteFileBytes(manifestFile, BuildManifestBytes(spec));
-  const Bytes header(spec.Version == 7 ? 8 : 4, spec.DataFileHeaderFill);
+void WriteStream(const fs::path& manifestFile, const StreamSpec& layout) {
+  WriteFileBytes(manifestFile, BuildManifestBytes(layout));
+  const Bytes header(layout.Version == 7 ? 8 : 4, layout.DataFileHeaderFill);
   for (const DataFile kind : {DataFile::Instance, DataFile::Relocation, DataFile::Import}) {
     Bytes data = header;
-    for (const BuiltAsset& a : spec.Assets) {
+    for (const BuiltAsset& a : layout.Assets) {
       const Bytes& part = kind == DataFile::Instance ? a.Instance : kind == DataFile::Relocation ? a.Relocation : a.Import;
       data.insert(data.end(), part.begin(), part.end());
     }
     WriteFileBytes(CompanionFileName(manifestFile, kind), data);
   }
-  for (const BuiltAsset& a : spec.Assets) {
+  for (const BuiltAsset& a : layout.Assets) {
     if (!a.Cdata) continue;
     const fs::path cdata = manifestFile.parent_path() / manifestFile.stem() / "cdata" /
                            (Hex8(a.TypeId) + "." + Hex8(a.TypeHash) + "." + Hex8(a.InstanceId) + "." +

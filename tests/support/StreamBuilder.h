@@ -77,11 +77,11 @@ struct StreamSpec {
 BuiltAsset MakeAsset(std::string typeName, std::string instanceName, uint32_t typeId, uint32_t instanceId);
 
 // The manifest's bytes.
-Bytes BuildManifestBytes(const StreamSpec& spec);
+Bytes BuildManifestBytes(const StreamSpec& layout);
 
 // Writes the manifest at manifestFile and its companions beside it; cdata files go into
 // <folder>/<stem>/cdata/. Creates missing folders.
-void WriteStream(const std::filesystem::path& manifestFile, const StreamSpec& spec);
+void WriteStream(const std::filesystem::path& manifestFile, const StreamSpec& layout);
 
 // Little-endian value helpers for building instance data.
 void PutU32(Bytes& out, uint32_t value);
