@@ -12,6 +12,7 @@
 #include "Errors.h"
 #include "HeadlessHost.h"
 #include "ManifestState.h"
+#include "ExpectedDeclaration.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
 
@@ -23,10 +24,7 @@ using test::PutU32;
 using test::ReadFileBytes;
 using test::TempDir;
 
-constexpr std::string_view kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n";
-constexpr std::string_view kTail = "</AssetDeclaration>\r\n";
+using test::Declaration;
 
 // Blob header (with the APT identifier when given) followed by the blob right behind it.
 Bytes Instance(const Bytes& blob, std::optional<uint32_t> aptID = std::nullopt) {
@@ -70,7 +68,7 @@ TEST_P(AptDeclaration, NamesTheSideFileAndWritesAnEmptyElement) {
 
   TDeclarationDocument document;
   converter->SaveXML(document);
-  EXPECT_EQ(document.SaveToString(), std::string(kHead) + "\t" + c.Element + "\r\n" + std::string(kTail));
+  EXPECT_EQ(document.SaveToString(), Declaration("\r\n\t" + std::string(c.Element) + "\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

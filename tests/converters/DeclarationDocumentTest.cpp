@@ -5,21 +5,14 @@
 #include <iterator>
 
 #include "DeclarationDocument.h"
+#include "ExpectedDeclaration.h"
 #include "Errors.h"
 #include "TempDir.h"
 
 namespace velquin {
 namespace {
 
-// Every declaration starts and ends with these lines.
-constexpr std::string_view kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
-constexpr std::string_view kTail = "</AssetDeclaration>\r\n";
-
-std::string Declaration(std::string_view afterRootTag) {
-  return std::string(kHead) + std::string(afterRootTag) + std::string(kTail);
-}
+using test::Declaration;
 
 struct TextFormCase {
   const char* Name;

@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "HeadlessHost.h"
+#include "ExpectedDeclaration.h"
 #include "StreamBuilder.h"
 #include "StringHashTable.h"
 
@@ -13,10 +14,7 @@ namespace {
 using test::PutBytes;
 using test::PutU32;
 
-constexpr std::string_view kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n";
-constexpr std::string_view kTail = "</AssetDeclaration>\r\n";
+using test::Declaration;
 
 constexpr uint32_t kPlainTypeHash = 0x12345678;
 
@@ -73,15 +71,15 @@ TEST(StringHashTable, KindLayoutWritesTheKindAndEveryEntryInTableOrder) {
                            {{0xFFFFFFFF, 5, 0}, {0, 0, 0}, {0x80000000, 6, 5}, {7, 3, 11}, {7, 3, 11}}, texts);
   test::HeadlessHost host;
   EXPECT_EQ(Convert(kStringHashBinTypeHash, data, host),
-            std::string(kHead) +
+            Declaration(
+                "\r\n"
                 "\t<StringHashTable id=\"tbl\" StringHashBin=\"POID\">\r\n"
                 "\t\t<StringAndHash Hash=\"4294967295\" Text=\"Hello\"/>\r\n"
                 "\t\t<StringAndHash Hash=\"0\" Text=\"\"/>\r\n"
                 "\t\t<StringAndHash Hash=\"2147483648\" Text=\"&quot;&amp;&lt;&gt;\xC3\xA9\xE2\x82\xAC\"/>\r\n"
                 "\t\t<StringAndHash Hash=\"7\" Text=\"dup\"/>\r\n"
                 "\t\t<StringAndHash Hash=\"7\" Text=\"dup\"/>\r\n"
-                "\t</StringHashTable>\r\n" +
-                std::string(kTail));
+                "\t</StringHashTable>\r\n"));
   EXPECT_EQ(host.PumpCount, 5);
 }
 
@@ -89,11 +87,11 @@ TEST(StringHashTable, OtherLayoutReadsCountAtFourAndTableAtEight) {
   // Read through the kind layout, this data would give a count of 12 and a table at 42.
   const Bytes data = Table(false, 0, {{42, 2, 0}}, "ok");
   EXPECT_EQ(Convert(kPlainTypeHash, data),
-            std::string(kHead) +
+            Declaration(
+                "\r\n"
                 "\t<StringHashTable id=\"tbl\">\r\n"
                 "\t\t<StringAndHash Hash=\"42\" Text=\"ok\"/>\r\n"
-                "\t</StringHashTable>\r\n" +
-                std::string(kTail));
+                "\t</StringHashTable>\r\n"));
 }
 
 TEST(StringHashTable, KindNamesAndNumbersOutsideTheTable) {
@@ -101,20 +99,19 @@ TEST(StringHashTable, KindNamesAndNumbersOutsideTheTable) {
       {0, "TYPEID"}, {1, "INSTANCEID"}, {2, "POID"}, {3, "STRINGHASH"}, {4, "4"}, {0xFFFFFFFF, "4294967295"}};
   for (const auto& [kind, text] : cases) {
     EXPECT_EQ(Convert(kStringHashBinTypeHash, Table(true, kind, {}, "")),
-              std::string(kHead) + "\t<StringHashTable id=\"tbl\" StringHashBin=\"" + text + "\"/>\r\n" +
-                  std::string(kTail))
+              Declaration("\r\n\t<StringHashTable id=\"tbl\" StringHashBin=\"" + std::string(text) + "\"/>\r\n"))
         << kind;
   }
 }
 
 TEST(StringHashTable, NoEntriesGivesAnEmptyElement) {
   EXPECT_EQ(Convert(kPlainTypeHash, Table(false, 0, {}, "")),
-            std::string(kHead) + "\t<StringHashTable id=\"tbl\"/>\r\n" + std::string(kTail));
+            Declaration("\r\n\t<StringHashTable id=\"tbl\"/>\r\n"));
   // No entry is read, so the table offset of an empty table may lie anywhere.
   Bytes farTable = Table(false, 0, {}, "");
   WriteU32(farTable, 8, 1000);
   EXPECT_EQ(Convert(kPlainTypeHash, farTable),
-            std::string(kHead) + "\t<StringHashTable id=\"tbl\"/>\r\n" + std::string(kTail));
+            Declaration("\r\n\t<StringHashTable id=\"tbl\"/>\r\n"));
 }
 
 TEST(StringHashTable, ConstructorCopiesTheInstanceDataAndLeavesTheSourceAfterThem) {
