@@ -104,6 +104,19 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
+// One column of the manifest pane: a container at least a column wide, holding a vertical
+// splitter with the column's memo on top; the caller adds the pane below the memo.
+void MemoColumn(QSplitter* parent, QWidget*& container, const char* containerName, QSplitter*& splitter,
+                const char* splitterName, QPlainTextEdit*& memo, const char* memoName) {
+  container = Named(new QWidget(parent), containerName);
+  container->setMinimumWidth(ColumnMinimum);
+  auto* layout = new QVBoxLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter = PaneSplitter(Qt::Vertical, container, splitterName);
+  layout->addWidget(splitter);
+  memo = InfoMemo(splitter, memoName);
+}
+
 void CreateFolder(const fs::path& folder) {
   std::error_code ec;
   if (folder.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -158,13 +171,8 @@ void TForm1::CreateControls() {
   manifestLayout->addWidget(Splitter1);
 
   // Left column: manifest information over the filter and the asset list.
-  PanelListContainer = Named(new QWidget(Splitter1), "PanelListContainer");
-  PanelListContainer->setMinimumWidth(ColumnMinimum);
-  auto* listContainerLayout = new QVBoxLayout(PanelListContainer);
-  listContainerLayout->setContentsMargins(0, 0, 0, 0);
-  Splitter2 = PaneSplitter(Qt::Vertical, PanelListContainer, "Splitter2");
-  listContainerLayout->addWidget(Splitter2);
-  MManifestInfo = InfoMemo(Splitter2, "MManifestInfo");
+  MemoColumn(Splitter1, PanelListContainer, "PanelListContainer", Splitter2, "Splitter2", MManifestInfo,
+             "MManifestInfo");
   PanelList = Named(new QWidget(Splitter2), "PanelList");
   PanelList->setMinimumHeight(RowMinimum);
   auto* listLayout = new QVBoxLayout(PanelList);
@@ -197,13 +205,8 @@ void TForm1::CreateControls() {
   KeepNearPane(Splitter2);
 
   // Right column: asset information over the preview area.
-  PanelContentContainer = Named(new QWidget(Splitter1), "PanelContentContainer");
-  PanelContentContainer->setMinimumWidth(ColumnMinimum);
-  auto* contentContainerLayout = new QVBoxLayout(PanelContentContainer);
-  contentContainerLayout->setContentsMargins(0, 0, 0, 0);
-  Splitter3 = PaneSplitter(Qt::Vertical, PanelContentContainer, "Splitter3");
-  contentContainerLayout->addWidget(Splitter3);
-  MAssetInfo = InfoMemo(Splitter3, "MAssetInfo");
+  MemoColumn(Splitter1, PanelContentContainer, "PanelContentContainer", Splitter3, "Splitter3", MAssetInfo,
+             "MAssetInfo");
   PanelContent = Named(new QStackedWidget(Splitter3), "PanelContent");
   PanelContent->setMinimumHeight(RowMinimum);
   KeepNearPane(Splitter3);
