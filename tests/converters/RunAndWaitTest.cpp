@@ -80,9 +80,14 @@ TEST(RunAndWait, WaitsForTheEndAndPumpsMeanwhile) {
 
 TEST(RunAndWait, ProgramSeesNoTerminal) {
   test::TempDir dir;
-  const auto program = WriteProgram(dir / "probe", "[ -t 0 ] || [ -t 1 ] && echo tty > seen.txt\nread x && echo read > seen.txt\necho ok >> result.txt\n");
+  // The shell's standard streams lead to /dev/null whatever the caller's own streams are.
+  const auto program = WriteProgram(dir / "probe",
+                                    "s=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
+                                    "echo \"$s\" > streams.txt\n"
+                                    "read x && echo read > seen.txt\necho ok >> result.txt\n");
   TimedHost host;
   RunAndWait(program, {}, host);
+  EXPECT_EQ(ReadFile(dir / "streams.txt"), "/dev/null /dev/null /dev/null\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "seen.txt"));
   EXPECT_EQ(ReadFile(dir / "result.txt"), "ok\n");
 }
