@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "AptAptData.h"
-#include "AptConstData.h"
-#include "AptDatData.h"
-#include "AptGeometryData.h"
 #include "ConverterFiles.h"
 #include "Host.h"
 #include "ManifestState.h"
-#include "OnDemandTexture.h"
 #include "StringHashTable.h"
 #include "Text.h"
-#include "Texture.h"
+#include "apt/AptAptData.h"
+#include "apt/AptConstData.h"
+#include "apt/AptDatData.h"
+#include "apt/AptGeometryData.h"
+#include "texture/OnDemandTexture.h"
+#include "texture/Texture.h"
 
 namespace velquin {
 

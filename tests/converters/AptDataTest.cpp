@@ -5,10 +5,10 @@
 #include <memory>
 #include <sstream>
 
-#include "AptAptData.h"
-#include "AptConstData.h"
-#include "AptDatData.h"
-#include "AptGeometryData.h"
+#include "apt/AptAptData.h"
+#include "apt/AptConstData.h"
+#include "apt/AptDatData.h"
+#include "apt/AptGeometryData.h"
 #include "Errors.h"
 #include "HeadlessHost.h"
 #include "ManifestState.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DdsHeader.h"
+#include "texture/DdsHeader.h"
 #include "DdsImage.h"
 #include "StreamBuilder.h"
 

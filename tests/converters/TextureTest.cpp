@@ -4,9 +4,9 @@
 
 #include "DdsImage.h"
 #include "Errors.h"
-#include "OnDemandTexture.h"
+#include "texture/OnDemandTexture.h"
 #include "TempDir.h"
-#include "Texture.h"
+#include "texture/Texture.h"
 
 namespace velquin {
 namespace {
