@@ -10,7 +10,7 @@
 namespace velquin {
 
 TBaseAsset::TBaseAsset(std::string ID, std::istream& Source, const TManifestAsset& ManifestAsset,
-                       const std::vector<std::string>& ReferenceNames)
+                       const TReferenceNames& ReferenceNames)
     : FID(std::move(ID)),
       FTypeHash(ManifestAsset.TypeHash()),
       FReferenceNames(ReferenceNames),

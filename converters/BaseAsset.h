@@ -26,18 +26,18 @@ class TBaseAsset {
   // Source stands at the asset's first instance byte and is left after its InstanceDataSize
   // bytes; the reference names are copied (the caller keeps its list).
   TBaseAsset(std::string ID, std::istream& Source, const TManifestAsset& ManifestAsset,
-             const std::vector<std::string>& ReferenceNames);
+             const TReferenceNames& ReferenceNames);
   virtual ~TBaseAsset() = default;
 
   const std::string& ID() const { return FID; }
   uint32_t TypeHash() const { return FTypeHash; }
-  const std::vector<std::string>& ReferenceNames() const { return FReferenceNames; }
+  const TReferenceNames& ReferenceNames() const { return FReferenceNames; }
   const Bytes& Data() const { return FData; }
 
  protected:
   std::string FID;                            // the instance name; names the output files
   uint32_t FTypeHash = 0;                     // chooses between instance-data layouts
-  std::vector<std::string> FReferenceNames;   // "type:instance" per reference, stored order
+  TReferenceNames FReferenceNames;   // "type:instance" per reference, stored order
   Bytes FData;                                // copy of the instance data
 };
 

@@ -60,7 +60,7 @@ struct TSourceAsset {
   std::filesystem::path TargetFolder;
   // <target folder>/<ID>.xml; the 3D types replace it by their ".w3x" name first.
   std::filesystem::path DocumentFileName;
-  std::vector<std::string> ReferenceNames;
+  TReferenceNames ReferenceNames;
   TDeclarationDocument Document;
 
   // <target folder>/<ID><ending>: dots inside the ID stay as they are.

@@ -122,7 +122,7 @@ std::string ManifestState::GetAssetString(uint32_t hash, Host* host) const {
   return HashText(hash);
 }
 
-void ManifestState::GetAssetNames(const TManifestAsset& asset, std::vector<std::string>& referenceNames,
+void ManifestState::GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,
                                   Host* host) const {
   const uint64_t first = asset.AssetReferenceOffset() / 8;
   const uint64_t count = asset.AssetReferenceCount();

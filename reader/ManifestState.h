@@ -64,7 +64,7 @@ class ManifestState {
   std::string GetAssetString(uint32_t hash, Host* host = nullptr) const;
   // One "type:instance" line per reference of `asset`, in stored order with duplicates kept.
   // Fails before adding anything when the references lie outside the reference table.
-  void GetAssetNames(const TManifestAsset& asset, std::vector<std::string>& referenceNames,
+  void GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,
                      Host* host = nullptr) const;
 
   // Builds the derived indexes; the opening calls it once the table and names are in place.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ByteReader.h"
@@ -136,5 +137,9 @@ class TAssetIndex {
  private:
   uint32_t FAssetIndex;
 };
+
+// The reference names of one asset ("type:instance" per reference, stored order). Read the
+// elements as text views (std::string_view), so the list can share its texts with the state.
+using TReferenceNames = std::vector<std::string>;
 
 }  // namespace velquin
