@@ -102,6 +102,16 @@ std::unique_ptr<THeldFile> THeldFile::CreatePreview(const fs::path& folder, cons
   return std::unique_ptr<THeldFile>(new THeldFile(nameOf(n), fd));
 }
 
+void THeldFile::Rewrite(std::span<const uint8_t> data) {
+  if (FFd < 0 || ftruncate(FFd, 0) != 0 || lseek(FFd, 0, SEEK_SET) != 0) throw velquin::FileCreateError(FPath.string());
+  if (!WriteAll(FFd, data)) {
+    const int writeErrno = errno;
+    (void)ftruncate(FFd, 0);
+    errno = writeErrno;
+    throw velquin::WriteError();
+  }
+}
+
 THeldFile::~THeldFile() { Release(); }
 
 void THeldFile::Release() {

@@ -30,6 +30,12 @@ class THeldFile {
 
   const std::filesystem::path& Path() const { return FPath; }
 
+  // Replaces the whole content with `data` through the held descriptor, so the file keeps its
+  // inode and this copy never lets go of it. Fails with the file-creation error when the file
+  // cannot be emptied and with "Stream write error" when the bytes do not fit; the file is then
+  // left empty rather than half-written.
+  void Rewrite(std::span<const uint8_t> data);
+
   // Lets go of the file and deletes it, unless another running copy still holds it.
   void ReleaseAndDelete();
 

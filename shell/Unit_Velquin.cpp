@@ -372,6 +372,11 @@ void TForm1::UpdateCommandStates() {
 
 void TForm1::ShowPreviewPanel(QWidget* panel) { PanelContent->setCurrentWidget(panel); }
 
+void TForm1::RewritePreviewFile(std::span<const uint8_t> data) {
+  if (!FPreviewFileLock) throw velquin::FileCreateError(PreviewFileName.string());
+  FPreviewFileLock->Rewrite(data);
+}
+
 void TForm1::ReportException(std::exception_ptr error) {
   LogException(error, LogFileName);
   ShowExceptionMessage(error, this);

@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "Host.h"
 #include "ManifestState.h"
@@ -75,6 +76,10 @@ class TForm1 : public QMainWindow, public velquin::Host {
 
   // Shows one of PanelDefault, PanelTexture and PanelSound, hiding the other two.
   void ShowPreviewPanel(QWidget* panel);
+
+  // Replaces the preview file's whole content in place: the file keeps its inode and its hold.
+  // Fails with the file-creation error when the start reserved no preview file.
+  void RewritePreviewFile(std::span<const uint8_t> data);
 
   // The short handlers' report: LogException to LogFileName, then ShowExceptionMessage.
   void ReportException(std::exception_ptr error);
@@ -204,8 +209,8 @@ class TForm1 : public QMainWindow, public velquin::Host {
   // The outside decoder and its library in TempDirectory.
   std::filesystem::path EALayer3FileName;
   std::filesystem::path LibMpg123FileName;
-  // This running copy's preview file; empty when the start could not reserve one. Write it
-  // freely: the hold is an advisory lock that only keeps other running copies away.
+  // This running copy's preview file; empty when the start could not reserve one. Rewrite it
+  // with RewritePreviewFile, which keeps the hold that keeps other running copies away.
   std::filesystem::path PreviewFileName;
   std::filesystem::path LogFileName;
 

@@ -4,8 +4,15 @@
 
 #include <QAction>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "Errors.h"
 #include "ExceptionHandler.h"
 #include "ShellTestSupport.h"
 
@@ -80,6 +87,29 @@ class ShellStartTest : public QObject {
     QVERIFY(!fs::exists(PreviewFile(1)));
   }
 
+  // The previews rewrite the file where it is: same inode, still held against other copies,
+  // and a shorter content leaves nothing of the longer one behind.
+  void previewRewriteKeepsTheFileAndItsHold() {
+    auto form = StartWindow();
+    struct stat before {};
+    QCOMPARE(stat(PreviewFile(0).c_str(), &before), 0);
+    form->RewritePreviewFile(std::vector<uint8_t>{'l', 'o', 'n', 'g', 'e', 'r'});
+    QCOMPARE(ReadText(PreviewFile(0)), std::string("longer"));
+    form->RewritePreviewFile(std::vector<uint8_t>{'a', 'b'});
+    QCOMPARE(ReadText(PreviewFile(0)), std::string("ab"));
+    form->RewritePreviewFile({});
+    QCOMPARE(fs::file_size(PreviewFile(0)), uintmax_t(0));
+    struct stat after {};
+    QCOMPARE(stat(PreviewFile(0).c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    const int other = open(PreviewFile(0).c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QVERIFY(flock(other, LOCK_SH | LOCK_NB) != 0);
+    close(other);
+    QVERIFY(form->close());
+    QVERIFY(!fs::exists(PreviewFile(0)));
+  }
+
   void allPreviewNumbersTakenReusesTheLastOne() {
     for (int n = 0; n <= 999; ++n) WriteText(PreviewFile(n), n == 999 ? "old preview" : "");
     auto first = StartWindow();
@@ -94,6 +124,13 @@ class ShellStartTest : public QObject {
     QCOMPARE(boxes.size(), size_t(1));
     QVERIFY(boxes[0].Text.startsWith(QString("Cannot create file \"%1\".").arg(PreviewFile(999).c_str())));
     QVERIFY(second->PreviewFileName.empty());
+    // Without a preview file the previews fail with the creation error.
+    try {
+      second->RewritePreviewFile({});
+      QFAIL("rewrite without a preview file");
+    } catch (const velquin::Error& e) {
+      QVERIFY2(std::string(e.what()).starts_with("Cannot create file"), e.what());
+    }
     QVERIFY(ReadText(TempFolder() / "Log.txt").find("\r\n\r\nEFCreateError\r\nCannot create file") != std::string::npos);
     QVERIFY(!second->IsBusy());
     QVERIFY(second->MMFileOpen->isEnabled());
