@@ -5,11 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "Errors.h"
 
 namespace velquin {
+
+namespace {
+// Blocks of the whole-file copy: large enough that the copy runs at the disk's speed.
+constexpr uint64_t kCopyBlockSize = 4 * 1024 * 1024;
+}  // namespace
 
 TReadLockedFile::TReadLockedFile(const std::filesystem::path& fileName) {
   FFile = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -27,6 +37,7 @@ TReadLockedFile::TReadLockedFile(const std::filesystem::path& fileName) {
     errno = code;
     throw FileOpenError(fileName.string());
   }
+  FSize = static_cast<uint64_t>(info.st_size);
   FBuffer = std::make_unique<TFileBuffer>(FFile, info.st_size);
   FStream.rdbuf(FBuffer.get());
 }
@@ -77,19 +88,87 @@ std::streambuf::int_type TReadLockedFile::TFileBuffer::underflow() {
   return traits_type::to_int_type(FByte);
 }
 
-void WriteOutputFile(const std::filesystem::path& fileName, std::span<const uint8_t> data) {
-  // One open, write and close per file: the extraction writes tens of thousands of them.
-  const int file = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file < 0) throw FileCreateError(fileName.string());
-  size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(file, data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+namespace {
+
+// A name for the temporary file beside the target: hidden, recognisably the target's, and within
+// the file system's name length.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& fileName, uint64_t tag) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix = ".";
+  for (int i = 0; i < 8; ++i, tag /= 36) suffix += kDigits[tag % 36];
+  suffix += ".part";
+  std::string stem = fileName.filename().string();
+  constexpr size_t kNameMax = 255;
+  if (1 + stem.size() + suffix.size() > kNameMax) stem.resize(kNameMax - 1 - suffix.size());
+  return fileName.parent_path() / ("." + stem + suffix);
+}
+
+uint64_t NextTag() {
+  thread_local std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32) ^
+                                      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  return random();
+}
+
+}  // namespace
+
+TOutputFile::TOutputFile(const std::filesystem::path& fileName) : FFileName(fileName) {
+  // Another running copy may pick the same name in the same moment: O_EXCL and a new try.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    FTemporaryPath = TemporaryNameFor(fileName, NextTag());
+    FFile = ::open(FTemporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFile >= 0) return;
+    if (errno != EEXIST) break;
   }
-  const bool closed = ::close(file) == 0;
-  if (written < data.size() || !closed) throw WriteError();
+  throw FileCreateError(fileName.string());
+}
+
+TOutputFile::~TOutputFile() {
+  if (FFile >= 0) ::close(FFile);
+  if (!FCommitted) ::unlink(FTemporaryPath.c_str());
+}
+
+void TOutputFile::Write(std::span<const uint8_t> data) {
+  size_t written = 0;
+  while (!FFailed && written < data.size()) {
+    const ssize_t n = ::write(FFile, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) FFailed = true;
+    else written += static_cast<size_t>(n);
+  }
+  if (FFailed) throw WriteError();
+}
+
+void TOutputFile::Write(std::string_view text) {
+  Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void TOutputFile::Commit() {
+  const int file = std::exchange(FFile, -1);
+  if ((file >= 0 && ::close(file) != 0) || FFailed) throw WriteError();
+  if (::rename(FTemporaryPath.c_str(), FFileName.c_str()) != 0) throw FileCreateError(FFileName.string());
+  FCommitted = true;
+}
+
+void WriteOutputFile(const std::filesystem::path& fileName, std::span<const uint8_t> data) {
+  TOutputFile file(fileName);
+  file.Write(data);
+  file.Commit();
+}
+
+void CopyOutputFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+  TReadLockedFile input(source);
+  TOutputFile output(target);
+  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(kCopyBlockSize, input.Size())));
+  uint64_t copied = 0;
+  while (copied < input.Size()) {
+    input.Stream().read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    const auto count = static_cast<size_t>(input.Stream().gcount());
+    // A file that shrinks or fails while it is read must not pass for a whole copy.
+    if (count == 0) throw ReadError();
+    output.Write(std::span(block.data(), count));
+    copied += count;
+  }
+  output.Commit();
 }
 
 }  // namespace velquin

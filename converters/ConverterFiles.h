@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <streambuf>
+#include <string_view>
 
 namespace velquin {
 
@@ -26,6 +27,8 @@ class TReadLockedFile {
   TReadLockedFile& operator=(const TReadLockedFile&) = delete;
 
   std::istream& Stream() { return FStream; }
+  // The file's size when it was opened.
+  uint64_t Size() const { return FSize; }
 
  private:
   class TFileBuffer : public std::streambuf {
@@ -49,12 +52,48 @@ class TReadLockedFile {
   };
 
   int FFile = -1;
+  uint64_t FSize = 0;
   std::unique_ptr<TFileBuffer> FBuffer;
   std::istream FStream{nullptr};
 };
 
-// Creates the file or replaces its contents with `data`; fails with the file-create error
-// when the file cannot be created and with "Stream write error" when the bytes do not fit.
+// An output file written whole or not at all: the bytes go to a temporary file in the target's
+// folder, which Commit renames over the target. Until then an old file of that name stays byte
+// for byte, and a failure (or a destruction without Commit) removes the temporary file. A
+// symbolic link of the target's name is replaced itself, so nothing is written where it points.
+class TOutputFile {
+ public:
+  // Fails with the file-create error (naming the target) when the folder takes no new file.
+  explicit TOutputFile(const std::filesystem::path& fileName);
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  // Fails with "Stream write error" when the bytes do not fit; the file can then only be dropped.
+  void Write(std::span<const uint8_t> data);
+  void Write(std::string_view text);
+  // Puts the file in place; fails with "Stream write error" after a failed write or close, and
+  // with the file-create error when the rename is refused (e.g. a folder of that name).
+  void Commit();
+
+  // For a program that writes the file itself: it may replace this file before Commit.
+  const std::filesystem::path& TemporaryPath() const { return FTemporaryPath; }
+  const std::filesystem::path& FileName() const { return FFileName; }
+
+ private:
+  std::filesystem::path FFileName;
+  std::filesystem::path FTemporaryPath;
+  int FFile = -1;
+  bool FFailed = false;
+  bool FCommitted = false;
+};
+
+// Writes `data` as fileName through a TOutputFile.
 void WriteOutputFile(const std::filesystem::path& fileName, std::span<const uint8_t> data);
+
+// Copies the whole file `source` as the output file `target`, in large blocks. An unreadable
+// source fails with the file-open error, a target that cannot be written with the file-create
+// or write error; either way an old target stays as it was.
+void CopyOutputFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace velquin

@@ -1,8 +1,8 @@
 #include "DeclarationDocument.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "ConverterFiles.h"
 #include "Errors.h"
 
 namespace velquin {
@@ -157,11 +157,7 @@ std::string TDeclarationDocument::SaveToString() const {
 
 void TDeclarationDocument::SaveToFile(const std::filesystem::path& fileName) const {
   const std::string text = SaveToString();
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file) throw FileCreateError(fileName.string());
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw WriteError();
+  WriteOutputFile(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace velquin

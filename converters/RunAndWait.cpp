@@ -22,11 +22,10 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(100);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
-// True once the child has ended (or is no longer ours to wait for).
-bool WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
+// True once the child has ended (or is no longer ours to wait for); status then holds its end.
+bool WaitFor(pid_t pid, std::chrono::milliseconds timeout, int& status) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -52,13 +51,14 @@ struct SpawnSetup {
 
 }  // namespace
 
-void RunAndWait(const std::filesystem::path& programFile, const std::vector<std::string>& arguments, Host& host) {
+TRunResult RunAndWait(const std::filesystem::path& programFile, const std::vector<std::string>& arguments,
+                      Host& host) {
   host.Pump();
 
   // Absolute, since the child changes into the program's folder before the program is loaded.
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::absolute(programFile, ec);
-  if (ec) return;
+  if (ec) return {};
   const std::string programText = program.string();
   const std::string folder = program.parent_path().string();
 
@@ -85,11 +85,14 @@ void RunAndWait(const std::filesystem::path& programFile, const std::vector<std:
   posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, argv.data(), environ) != 0) return;
+  if (posix_spawn(&pid, programText.c_str(), &setup.Actions, &setup.Attributes, argv.data(), environ) != 0) return {};
 
+  int status = 0;
   do {
     host.Pump();
-  } while (!WaitFor(pid, kPumpInterval));
+  } while (!WaitFor(pid, kPumpInterval, status));
+  if (WIFSIGNALED(status)) return {true, 128 + WTERMSIG(status)};
+  return {true, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
 }
 
 }  // namespace velquin

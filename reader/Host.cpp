@@ -3,8 +3,10 @@
 namespace velquin {
 
 bool Host::OverwritePrompt(const std::filesystem::path& fileName) {
+  // The name itself decides, not what a link of that name points to: the write replaces a link,
+  // so a dangling one is an existing file too.
   std::error_code ec;
-  const auto status = std::filesystem::status(fileName, ec);
+  const auto status = std::filesystem::symlink_status(fileName, ec);
   if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return true;
   if (AskOverwrite) {
     ProgressPause();

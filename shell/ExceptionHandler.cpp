@@ -4,8 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <fstream>
+#include <span>
 
+#include "ConverterFiles.h"
 #include "Errors.h"
 
 namespace {
@@ -76,8 +77,11 @@ std::string ExceptionLogText(std::exception_ptr error, const QDateTime& time) {
 void LogException(std::exception_ptr error, const std::filesystem::path& fileName) {
   if (!GTracking || fileName.empty()) return;
   const std::string text = ExceptionLogText(error, QDateTime::currentDateTime());
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  // A log that cannot be written must not hide the error box that follows.
+  try {
+    velquin::WriteOutputFile(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  } catch (const std::exception&) {
+  }
 }
 
 void ShowExceptionMessage(std::exception_ptr error, QWidget* parent) {

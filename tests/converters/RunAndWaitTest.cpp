@@ -92,5 +92,22 @@ TEST(RunAndWait, ProgramSeesNoTerminal) {
   EXPECT_EQ(ReadFile(dir / "result.txt"), "ok\n");
 }
 
+TEST(RunAndWait, GivesWhetherTheProgramStartedAndHowItEnded) {
+  test::TempDir dir;
+  struct Case {
+    const char* Body;
+    TRunResult Expected;
+  } const cases[] = {{"exit 0\n", {true, 0}}, {"exit 3\n", {true, 3}}, {"kill -9 $$\n", {true, 128 + 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    TimedHost host;
+    const TRunResult result = RunAndWait(WriteProgram(dir / "p", c.Body), {}, host);
+    EXPECT_EQ(result.Started, c.Expected.Started);
+    EXPECT_EQ(result.ExitStatus, c.Expected.ExitStatus);
+  }
+  TimedHost host;
+  EXPECT_FALSE(RunAndWait(dir / "missing", {}, host).Started);
+}
+
 }  // namespace
 }  // namespace velquin
