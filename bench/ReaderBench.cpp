@@ -9,6 +9,7 @@
 #include "ManifestState.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
+#include "Text.h"
 
 namespace velquin {
 namespace {
@@ -95,10 +96,42 @@ void BM_DataPositionsOfEveryAsset(benchmark::State& state) {
   PerAsset(state, static_cast<int>(state.range(0)));
 }
 
+// The cdata path of every asset of a 20,000-asset stream, with a cdata folder of one file per
+// asset: named exactly (arg 0, the floor) or in lower case (arg 1, as copied from Windows). Each
+// iteration is a fresh opening, so the folder's listing is part of the measured time.
+void BM_CdataLookups(benchmark::State& state) {
+  constexpr int kAssets = 20000;
+  const bool lowerCase = state.range(0) != 0;
+  static test::TempDir dir;
+  const fs::path manifest = dir / (lowerCase ? "lower.manifest" : "exact.manifest");
+  BenchHost host;
+  if (!fs::exists(manifest)) {
+    fs::copy_file(StreamOf(kAssets), manifest);
+    const ManifestState opened = LoadManifest(manifest, host);
+    const fs::path folder = dir / manifest.stem() / "cdata";
+    fs::create_directories(folder);
+    for (uint32_t i = 0; i < opened.AssetCount(); ++i) {
+      const std::string name = CdataName(*opened.Asset(i));
+      test::WriteFileBytes(folder / (lowerCase ? AsciiLower(name) : name), {});
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const ManifestState opened = LoadManifest(manifest, host);
+    std::vector<std::unique_ptr<TManifestAsset>> assets;
+    for (uint32_t i = 0; i < opened.AssetCount(); ++i) assets.push_back(opened.Asset(i));
+    state.ResumeTiming();
+    for (const auto& asset : assets) benchmark::DoNotOptimize(opened.CdataFile(*asset));
+  }
+  state.SetLabel(lowerCase ? "lower-case names" : "exact names");
+  PerAsset(state, kAssets);
+}
+
 BENCHMARK(BM_ReadManifestBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenManifest)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceNamesOfEveryAsset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataPositionsOfEveryAsset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CdataLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Prints opening time / floor time per size once the runs are done.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -117,6 +150,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double open = times["BM_OpenManifest"][size];
       std::printf("assets %-7s opening / reading the bytes = %.2f\n", size.c_str(), open / floor);
     }
+    const auto& lookups = times["BM_CdataLookups"];
+    if (lookups.count("0") && lookups.count("1"))
+      std::printf("cdata lookups, lower-case / exact names = %.2f\n", lookups.at("1") / lookups.at("0"));
   }
 
  private:

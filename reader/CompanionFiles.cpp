@@ -29,42 +29,55 @@ fs::path CdataFileName(const fs::path& manifestFileName, const TManifestAsset& a
   return manifestFileName.parent_path() / manifestFileName.stem() / "cdata" / CdataName(asset);
 }
 
-namespace {
-
-// The one entry of `folder` whose name equals `name` without regard to ASCII case, or empty.
-fs::path UniqueCaseMatch(const fs::path& folder, const std::string& name) {
+bool TCaseFoldedLookup::List(TListing& listing) {
   std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  if (ec) return {};
-  fs::path found;
+  const fs::path folder = listing.Folder.empty() ? fs::path(".") : listing.Folder;
+  // The time is taken before the entries, so a change during the listing shows as a change.
+  listing.Modified = fs::last_write_time(folder, ec);
+  if (ec) return false;
+  listing.MayChangeUnseen = fs::file_time_type::clock::now() - listing.Modified < std::chrono::seconds(2);
+  listing.Entries.clear();
+  fs::directory_iterator it(folder, ec);
+  if (ec) return false;
   for (const auto& entry : it) {
-    if (!AsciiEqualIgnoreCase(entry.path().filename().string(), name)) continue;
-    if (!found.empty()) return {};
-    found = entry.path().filename();
+    const std::string name = entry.path().filename().string();
+    const auto [at, added] = listing.Entries.try_emplace(AsciiLower(name), name);
+    if (!added) at->second.clear();
   }
-  return found;
+  return true;
 }
 
-}  // namespace
+std::string TCaseFoldedLookup::UniqueEntry(const TListing& listing, const std::string& foldedName) {
+  const auto at = listing.Entries.find(foldedName);
+  return at == listing.Entries.end() ? std::string() : at->second;
+}
 
-fs::path FindExistingIgnoringCase(const fs::path& path) {
+fs::path TCaseFoldedLookup::Find(const fs::path& path) {
   std::error_code ec;
   if (path.empty() || fs::exists(path, ec)) return path;
-  // Walk down from the first component; keep exact components while they exist.
-  fs::path resolved;
-  bool first = true;
-  for (const auto& part : path) {
-    fs::path next = first ? part : resolved / part;
-    first = false;
-    if (fs::exists(next, ec) || part == part.root_name() || part == part.root_directory()) {
-      resolved = std::move(next);
-      continue;
-    }
-    const fs::path match = UniqueCaseMatch(resolved, part.string());
-    if (match.empty()) return path;
-    resolved = resolved.empty() ? match : resolved / match;
+  const fs::path name = path.filename();
+  const fs::path parent = path.parent_path();
+  if (name.empty() || parent == path) return path;  // a root or a trailing separator
+  auto at = FListings.find(parent.native());
+  if (at == FListings.end()) {
+    TListing listing;
+    listing.Folder = parent.empty() ? parent : Find(parent);
+    if (!List(listing)) return path;
+    at = FListings.emplace(parent.native(), std::move(listing)).first;
   }
-  return resolved;
+  TListing& listing = at->second;
+  const std::string folded = AsciiLower(name.string());
+  std::string match = UniqueEntry(listing, folded);
+  if (match.empty()) {
+    const fs::file_time_type modified = fs::last_write_time(listing.Folder.empty() ? "." : listing.Folder, ec);
+    if (ec || (modified == listing.Modified && !listing.MayChangeUnseen)) return path;
+    if (!List(listing)) return path;
+    match = UniqueEntry(listing, folded);
+    if (match.empty()) return path;
+  }
+  return listing.Folder.empty() ? fs::path(match) : listing.Folder / match;
 }
+
+fs::path FindExistingIgnoringCase(const fs::path& path) { return TCaseFoldedLookup().Find(path); }
 
 }  // namespace velquin

@@ -52,11 +52,11 @@ uint64_t ManifestState::DataPosition(uint32_t index, DataFile file) const {
 }
 
 fs::path ManifestState::CompanionFile(DataFile file) const {
-  return FindExistingIgnoringCase(CompanionFileName(ManifestFileName, file));
+  return FFileLookup.Find(CompanionFileName(ManifestFileName, file));
 }
 
 fs::path ManifestState::CdataFile(const TManifestAsset& asset) const {
-  return FindExistingIgnoringCase(CdataFileName(ManifestFileName, asset));
+  return FFileLookup.Find(CdataFileName(ManifestFileName, asset));
 }
 
 uint64_t ManifestState::SourceFileNameBufferStart() const {

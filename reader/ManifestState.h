@@ -49,7 +49,8 @@ class ManifestState {
   // plus the sizes of all assets before it.
   uint64_t DataPosition(uint32_t index, DataFile file) const;
 
-  // Companion and cdata files of the open manifest, with the case-insensitive fallback applied.
+  // Companion and cdata files of the open manifest, with the case-insensitive fallback applied
+  // (each folder listed once while this manifest is open).
   std::filesystem::path CompanionFile(DataFile file) const;
   std::filesystem::path CdataFile(const TManifestAsset& asset) const;
 
@@ -75,6 +76,8 @@ class ManifestState {
   std::vector<uint64_t> FInstancePositions, FRelocationPositions, FImportPositions;
   // First asset (in manifest order) whose InstanceId / TypeId is the key.
   FirstIndexMap FFirstByInstanceId, FFirstByTypeId;
+  // Folder listings for the lookups above; filled as lookups need them.
+  mutable TCaseFoldedLookup FFileLookup;
 };
 
 // Reads and checks the whole manifest at fileName and gives the new state; nothing of the

@@ -8,6 +8,7 @@
 #include "ManifestState.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
+#include "Text.h"
 
 namespace velquin {
 namespace {
@@ -199,6 +200,34 @@ TEST_F(ExtractSourcesTest, SameIDOfAnotherTypeAsksAndToAllHoldsForOneRunOnly) {
   Extract({0, 1});
   EXPECT_EQ(Host.OverwriteQuestions.size(), 4u);
   EXPECT_NE(Text("t.xml").find("<OnDemandTexture id=\"t\""), std::string::npos);
+}
+
+// Streams copied from Windows often carry lower-case cdata names; each one is still found.
+TEST_F(ExtractSourcesTest, OnDemandTexturesWithCdataNamesInAnotherCaseExtractCompletely) {
+  Bytes cdata(32, 0);
+  test::PutU32(cdata, 8);
+  test::PutU32(cdata, static_cast<uint32_t>(kImage.size()));
+  cdata.insert(cdata.end(), kImage.begin(), kImage.end());
+  constexpr uint32_t kCount = 300;
+  std::vector<BuiltAsset> assets;
+  std::vector<uint32_t> selection;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    BuiltAsset asset = Asset("OnDemandTexture", "t" + std::to_string(i), Bytes(4, 0));
+    asset.TypeHash = 0xABCDEF00 + i;  // letters in every name
+    asset.Cdata = cdata;
+    assets.push_back(std::move(asset));
+    selection.push_back(i);
+  }
+  Open(std::move(assets));
+  const fs::path cdataFolder = Dir / "stream" / "cdata";
+  for (const auto& entry : fs::directory_iterator(cdataFolder)) {
+    const std::string name = entry.path().filename().string();
+    fs::rename(entry.path(), cdataFolder / AsciiLower(name));
+  }
+  Extract(selection);
+  EXPECT_TRUE(Host.Errors.empty());
+  for (uint32_t i = 0; i < kCount; ++i)
+    ASSERT_EQ(test::ReadFileBytes(Out() / ("t" + std::to_string(i) + ".dds")), kImage) << i;
 }
 
 TEST_F(ExtractSourcesTest, FailureAtTheThirdOfFiveEndsTheRunThereAndIsReportedOnce) {

@@ -120,5 +120,29 @@ TEST(CompanionFiles, CaseInsensitiveFallback) {
   EXPECT_EQ(FindExistingIgnoringCase(dir / "Stream.imp"), dir / "Stream.imp");
 }
 
+// One lookup object as the open manifest keeps it: listings are reused, yet files that appear
+// (or become ambiguous) after a folder was listed are seen on the next miss.
+TEST(CompanionFiles, CaseFoldedLookupFollowsLaterChangesOfTheFolder) {
+  test::TempDir dir;
+  const fs::path folder = dir / "cdata";
+  fs::create_directories(folder);
+  std::ofstream(folder / "first.cdata") << "x";
+  TCaseFoldedLookup lookup;
+  EXPECT_EQ(lookup.Find(folder / "FIRST.cdata"), folder / "first.cdata");
+  // Missing: the asked path comes back.
+  EXPECT_EQ(lookup.Find(folder / "LATER.cdata"), folder / "LATER.cdata");
+  std::ofstream(folder / "later.cdata") << "x";
+  EXPECT_EQ(lookup.Find(folder / "LATER.cdata"), folder / "later.cdata");
+  EXPECT_EQ(lookup.Find(folder / "First.CDATA"), folder / "first.cdata");
+  // A second spelling added later: not guessed once the folder is listed again.
+  std::ofstream(folder / "twice.cdata") << "x";
+  std::ofstream(folder / "TWICE.cdata") << "x";
+  EXPECT_EQ(lookup.Find(folder / "Twice.cdata"), folder / "Twice.cdata");
+  // A folder that differs in case is found, and so are the files in it.
+  fs::create_directories(dir / "Sub");
+  std::ofstream(dir / "Sub" / "a.bin") << "x";
+  EXPECT_EQ(lookup.Find(dir / "SUB" / "A.BIN"), dir / "Sub" / "a.bin");
+}
+
 }  // namespace
 }  // namespace velquin
