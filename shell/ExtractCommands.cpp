@@ -1,26 +1,38 @@
 // The two extraction commands with their overwrite question and folder choice.
 
+#include "ExtractAssets.h"
 #include "ExtractSources.h"
 #include "FolderDialog.h"
 #include "OverwriteDialog.h"
 #include "Unit_Velquin.h"
 
-void TForm1::MMEditExtractAssetsClick() {}
+namespace {
 
-void TForm1::MMEditExtractSourcesClick() {
-  if (IsBusy()) return;
-  EnterBusy();
+using TExtractCommand = void (*)(const velquin::ManifestState&, std::span<const velquin::TAssetIndex* const>,
+                                 velquin::TExtractSettings&, velquin::Host&);
+
+// Runs an extraction command over the selection in the busy state, with the sound preview
+// stopped first; the chosen folder becomes the next run's initial folder.
+void RunExtractCommand(TForm1& form, TExtractCommand command) {
+  if (form.IsBusy()) return;
+  form.EnterBusy();
   try {
-    StopSoundPreview();
-    velquin::TExtractSettings settings{ExtractDirectory, EALayer3FileName};
+    form.StopSoundPreview();
+    velquin::TExtractSettings settings{form.ExtractDirectory, form.EALayer3FileName};
     // The command reports its own failures once its progress is shown.
-    velquin::ExtractSources(State, SelectedAssetIndexes(), settings, *this);
-    ExtractDirectory = settings.ExtractDirectory;
+    command(form.State, form.SelectedAssetIndexes(), settings, form);
+    form.ExtractDirectory = settings.ExtractDirectory;
   } catch (...) {
-    ReportException(std::current_exception());
+    form.ReportException(std::current_exception());
   }
-  LeaveBusy();
+  form.LeaveBusy();
 }
+
+}  // namespace
+
+void TForm1::MMEditExtractAssetsClick() { RunExtractCommand(*this, velquin::ExtractAssets); }
+
+void TForm1::MMEditExtractSourcesClick() { RunExtractCommand(*this, velquin::ExtractSources); }
 
 int TForm1::ConfirmOverwrite(const std::filesystem::path& fileName) { return ShowOverwriteQuestion(this, fileName); }
 
