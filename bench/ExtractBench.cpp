@@ -1,7 +1,9 @@
 // Extract Sources over generated streams of "Texture" assets of 64 KiB each, measured against
 // the floor of copying the same bytes with one std::filesystem::copy_file in the same run, and
 // against the floor of the file system for the same output: creating one small and one 64 KiB
-// file per asset with plain POSIX writes.
+// file per asset with plain POSIX writes. Extract Assets over generated streams of mixed sizes
+// (half the assets with a cdata file) against the floor of writing the same records and copies
+// with plain POSIX writes.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "ExtractAssets.h"
 #include "ExtractSources.h"
 #include "HeadlessHost.h"
 #include "ManifestState.h"
@@ -155,9 +158,90 @@ void BM_ExtractSources(benchmark::State& state) {
   state.counters["vs_files_floor"] = filesFloor / extract;
 }
 
+// A stream for Extract Assets: instance data of 64 bytes to 4 KiB, relocation and import data
+// for most assets, a few references, and a cdata file of 256 bytes to 1.25 KiB for every second one.
+Stream& MixedStreamOf(int assets) {
+  static test::TempDir dir;
+  static std::map<int, Stream> made;
+  Stream& stream = made[assets];
+  if (!stream.Manifest.empty()) return stream;
+  test::StreamSpec layout;
+  for (int i = 0; i < assets; ++i) {
+    const auto n = static_cast<uint32_t>(i);
+    auto a = test::MakeAsset("AudioFile", "sound_" + std::to_string(i), 0x1000, 0x100000 + n);
+    a.Instance.assign(64 + n * 7919 % 4032, static_cast<uint8_t>(n));
+    if (i % 3) a.Relocation.assign(16, 1);
+    if (i % 5) a.Import.assign(8, 2);
+    a.References.assign(n % 4, {0x1000, 0x100000});
+    a.SourceFileName = "audio/sound_" + std::to_string(i) + ".wav";
+    if (i % 2 == 0) a.Cdata = Bytes(256 + n % 1024, static_cast<uint8_t>(n >> 8));
+    layout.Assets.push_back(std::move(a));
+  }
+  stream.Manifest = dir / ("mixed" + std::to_string(assets) + ".manifest");
+  test::WriteStream(stream.Manifest, layout);
+  test::HeadlessHost opening;
+  stream.State = LoadManifest(stream.Manifest, opening);
+  for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
+  return stream;
+}
+
+// Seconds to write files of the records' and cdata copies' names and sizes, with nothing else to do.
+double WriteRecordsSeconds(const Stream& stream, const fs::path& folder) {
+  const ManifestState& s = stream.State;
+  std::vector<std::pair<std::string, size_t>> files;
+  for (uint32_t i = 0; i < s.AssetCount(); ++i) {
+    const auto entry = s.Asset(i);
+    const std::string& name = s.AssetNameList[i].Name;
+    const std::string source = "audio/" + std::string(InstanceNameOf(name)) + ".wav";
+    files.emplace_back((folder / AssetRecordName(name)).string(),
+                       40 + 8 * entry->AssetReferenceCount() + name.size() + source.size() +
+                           entry->InstanceDataSize() + entry->RelocationDataSize() + entry->ImportDataSize());
+    std::error_code ec;
+    const fs::path cdata = s.CdataFile(*entry);
+    if (fs::exists(cdata, ec)) files.emplace_back((folder / cdata.filename()).string(), fs::file_size(cdata));
+  }
+  const Bytes bytes(64 * 1024, 0x5A);
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [name, size] : files) {
+    const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const bool written = file >= 0 && ::write(file, bytes.data(), size) == ssize_t(size);
+    if (file >= 0) ::close(file);
+    if (!written) throw std::runtime_error("cannot write " + name);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ExtractAssets(benchmark::State& state) {
+  const int assets = static_cast<int>(state.range(0));
+  Stream& stream = MixedStreamOf(assets);
+  test::TempDir out;
+  double floor = 0, extract = 0;
+  for (auto _ : state) {
+    fs::create_directory(out / "files");
+    floor += WriteRecordsSeconds(stream, out / "files");
+    fs::remove_all(out / "files");
+    BenchHost host;
+    host.ChosenFolder = out / "assets";
+    fs::create_directory(host.ChosenFolder);
+    TExtractSettings settings;
+    const auto start = std::chrono::steady_clock::now();
+    ExtractAssets(stream.State, stream.Selection, settings, host);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    extract += seconds;
+    if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
+    fs::remove_all(host.ChosenFolder);
+  }
+  state.counters["per_asset"] =
+      benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Throughput as a share of the floor's: 1 means as fast as writing the same files plainly.
+  state.counters["vs_files_floor"] = floor / extract;
+}
+
 BENCHMARK(BM_CopyFileFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteFilesFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractSources)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractAssets)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace velquin

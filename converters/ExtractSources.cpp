@@ -11,6 +11,7 @@
 #include "apt/AptConstData.h"
 #include "apt/AptDatData.h"
 #include "apt/AptGeometryData.h"
+#include "audio/MusicTrack.h"
 #include "texture/OnDemandTexture.h"
 #include "texture/Texture.h"
 
@@ -75,6 +76,7 @@ struct TSourceConversion {
 
 constexpr TSourceConversion kConversions[] = {
     {"OnDemandTexture", ConvertOnDemandTexture},
+    {"PathMusicTrack", ConvertPathMusicTrack},
     {"StringHashTable", ConvertStringHashTable},
     {"Texture", ConvertTexture},
     {"AptAptData", ConvertApt<TAptAptData>},
