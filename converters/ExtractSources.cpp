@@ -14,6 +14,9 @@
 #include "audio/MusicTrack.h"
 #include "texture/OnDemandTexture.h"
 #include "texture/Texture.h"
+#include "w3d/W3DCollisionBox.h"
+#include "w3d/W3DContainer.h"
+#include "w3d/W3DHierarchy.h"
 
 namespace velquin {
 
@@ -67,6 +70,28 @@ void ConvertStringHashTable(TSourceAsset& asset) {
   if (asset.TheHost.OverwritePrompt(asset.DocumentFileName)) table.SaveXML(asset.Document, asset.TheHost);
 }
 
+// The 3D types save their ".w3x" declaration alone and read their data only after its question
+// allowed writing it.
+bool AskForW3X(TSourceAsset& asset, fs::path fileName) {
+  asset.DocumentFileName = std::move(fileName);
+  return asset.TheHost.OverwritePrompt(asset.DocumentFileName);
+}
+
+void ConvertW3DCollisionBox(TSourceAsset& asset) {
+  if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
+  TW3DCollisionBox(asset.ID, asset.Bin, *asset.Entry).SaveW3X(asset.Document);
+}
+
+void ConvertW3DContainer(TSourceAsset& asset) {
+  if (!AskForW3X(asset, asset.TargetFolder / W3XFileName(asset.ID, "_skn", "_CTR.w3x"))) return;
+  TW3DContainer(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames).SaveW3X(asset.Document, asset.TheHost);
+}
+
+void ConvertW3DHierarchy(TSourceAsset& asset) {
+  if (!AskForW3X(asset, asset.TargetFolder / W3XFileName(asset.ID, "_skl", "_HRC.w3x"))) return;
+  TW3DHierarchy(asset.ID, asset.Bin, *asset.Entry).SaveW3X(asset.Document, asset.TheHost);
+}
+
 // One row per source type whose conversion exists. A type of SourceAssetTypes without a row
 // is passed over like a type outside the table, without a progress step.
 struct TSourceConversion {
@@ -83,6 +108,9 @@ constexpr TSourceConversion kConversions[] = {
     {"AptConstData", ConvertApt<TAptConstData>},
     {"AptDatData", ConvertApt<TAptDatData>},
     {"AptGeometryData", ConvertApt<TAptGeometryData>},
+    {"W3DCollisionBox", ConvertW3DCollisionBox},
+    {"W3DContainer", ConvertW3DContainer},
+    {"W3DHierarchy", ConvertW3DHierarchy},
 };
 
 const TSourceConversion* FindConversion(std::string_view typeName) {

@@ -1,14 +1,16 @@
 // Writes the sample stream that the README's run command opens: a small version-7 stream with a
-// texture, an on-demand texture and assets that reference one another.
+// texture, an on-demand texture, a small W3D model and assets that reference one another.
 #include <cstdio>
 #include <filesystem>
 
 #include "StreamBuilder.h"
+#include "W3DInstances.h"
 
 namespace {
 
 using velquin::Bytes;
 using namespace velquin::test;
+using velquin::TAssetReference;
 
 // A DDS file: magic, the 124-byte header with the given pixel format block, then the pixels.
 Bytes Dds(uint32_t width, uint32_t height, bool compressed, const Bytes& pixels) {
@@ -61,6 +63,36 @@ Bytes CheckerBlocks(uint32_t size) {
   return blocks;
 }
 
+// A small box model: a skeleton of two pivots, its container binding the mesh "SampleBox_Cube"
+// (added with the meshes) and a collision box to them, and a short animation of the skeleton.
+void AddW3DSampleAssets(std::vector<BuiltAsset>& assets) {
+  constexpr uint32_t kMeshType = 0x2E0F1B44, kHierarchyType = 0x2E0F1B45, kContainerType = 0x2E0F1B46, kBoxType = 0x2E0F1B48;
+  constexpr TAssetReference kCube{kMeshType, 0x6C0B1E01}, kSkeleton{kHierarchyType, 0x6C0B1E02},
+      kBounds{kBoxType, 0x6C0B1E05};
+
+  PivotSpec root;
+  root.Name = "ROOTTRANSFORM";
+  PivotSpec cube;
+  cube.Name = "Cube";
+  cube.Parent = 0;
+  cube.Translation = {0, 0, 0.5f};
+  auto skeleton = MakeAsset("W3DHierarchy", "SampleBox_skl", kSkeleton.TypeId, kSkeleton.InstanceId);
+  skeleton.TypeHash = 0x3BC26A7A;  // pivots with inline names
+  skeleton.Instance = HierarchyInstance({root, cube}, true);
+  skeleton.SourceFileName = "art\\w3d\\SampleBox_skl.w3x";
+
+  auto bounds = MakeAsset("W3DCollisionBox", "SampleBox_Bounds", kBounds.TypeId, kBounds.InstanceId);
+  bounds.Instance = CollisionBoxInstance({0, 0, 0.5f}, {0.5f, 0.5f, 0.5f}, 0);
+  bounds.SourceFileName = "art\\w3d\\SampleBox_Bounds.w3x";
+
+  auto container = MakeAsset("W3DContainer", "SampleBox_skn", kContainerType, 0x6C0B1E03);
+  container.References = {kSkeleton, kCube, kBounds};
+  container.Instance = ContainerInstance(0, {{"Cube", 1, 1}, {"Bounds", 0, 2}});
+  container.SourceFileName = "art\\w3d\\SampleBox_skn.w3x";
+
+  assets.insert(assets.end(), {skeleton, bounds, container});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +141,7 @@ int main(int argc, char** argv) {
   external.SourceFileName = "data\\ini\\ExternalUnit.xml";
 
   layout.Assets = {texture, onDemand, object, external};
+  AddW3DSampleAssets(layout.Assets);
   WriteStream(argv[1], layout);
   return 0;
 }

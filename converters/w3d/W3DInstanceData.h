@@ -1,0 +1,30 @@
+#pragma once
+// What the W3D converters that work on their own copy of the instance data share: the error of
+// a place outside it, the inline 8-bit names and the reference names selected by a stored index.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Errors.h"
+#include "OrvixManifest.h"
+
+namespace velquin {
+
+// "<kind>: <what> lies outside the instance data", e.g. "W3D hierarchy: pivot 3 lies ...".
+Error W3DDataError(std::string_view kind, std::string_view what);
+
+// The name stored as a 32-bit length at data[offset] and a 32-bit offset of that many 8-bit
+// characters (no terminator) at data[offset + 4], decoded as Windows-1252. The caller has checked
+// the 8 bytes of the pair; a name outside the data fails with W3DDataError(kind, what).
+std::string InlineName(std::span<const uint8_t> data, uint64_t offset, std::string_view kind, std::string_view what);
+
+// The reference index stored at data[offset], decreased by one for the layouts that count from 1.
+int64_t StoredReferenceIndex(std::span<const uint8_t> data, uint64_t offset, bool countsFromOne);
+
+// The reference name ("type:instance") at that position; "List index out of bounds (%d)" when the
+// list has none there.
+std::string_view ReferenceAt(const TReferenceNames& names, int64_t index);
+
+}  // namespace velquin

@@ -1,0 +1,125 @@
+// Extract Sources over a built stream holding the W3D types, headless.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ExpectedDeclaration.h"
+#include "ExtractSources.h"
+#include "HeadlessHost.h"
+#include "ManifestState.h"
+#include "StreamBuilder.h"
+#include "TempDir.h"
+#include "W3DInstances.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BuiltAsset;
+using test::Declaration;
+
+constexpr uint32_t kHierarchyType = 0x3001, kContainerType = 0x3002, kBoxType = 0x3003, kMeshType = 0x3004,
+                   kAnimationType = 0x3005;
+
+BuiltAsset Asset(std::string type, uint32_t typeId, std::string id, uint32_t instanceId, Bytes instance) {
+  BuiltAsset asset = test::MakeAsset(std::move(type), std::move(id), typeId, instanceId);
+  asset.Instance = std::move(instance);
+  return asset;
+}
+
+class W3DExtractTest : public ::testing::Test {
+ protected:
+  void Open(std::vector<BuiltAsset> assets) {
+    test::StreamSpec layout;
+    layout.Assets = std::move(assets);
+    test::WriteStream(Dir / "stream.manifest", layout);
+    test::HeadlessHost opening;
+    State = LoadManifest(Dir / "stream.manifest", opening);
+    fs::create_directories(Out());
+    Host.ChosenFolder = Out();
+  }
+  void ExtractAll() {
+    std::vector<const TAssetIndex*> items;
+    for (const auto& entry : State.AssetNameList) items.push_back(entry.Index.get());
+    ExtractSources(State, items, Settings, Host);
+  }
+  fs::path Out() const { return Dir / "out"; }
+  std::set<std::string> Written() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Out())) names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::string Text(const std::string& name) const {
+    const Bytes bytes = test::ReadFileBytes(Out() / name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  test::TempDir Dir;
+  ManifestState State;
+  test::HeadlessHost Host;
+  TExtractSettings Settings{Dir.Path() / "last", Dir.Path() / "decoder"};
+};
+
+TEST_F(W3DExtractTest, EachTypeWritesItsW3XUnderItsNameRule) {
+  BuiltAsset skeleton = Asset("W3DHierarchy", kHierarchyType, "tank_SKL", 0x4001, test::HierarchyInstance({{}}, false));
+  BuiltAsset otherSkeleton = Asset("W3DHierarchy", kHierarchyType, "a.b", 0x4002, test::HierarchyInstance({}, false));
+  BuiltAsset box = Asset("W3DCollisionBox", kBoxType, "tank_box", 0x4003, test::CollisionBoxInstance({1, 2, 3}, {4, 5, 6}, 1));
+  BuiltAsset mesh = Asset("W3DMesh", kMeshType, "tank_body", 0x4004, {});
+  BuiltAsset container = Asset("W3DContainer", kContainerType, "tank_skn", 0x4005,
+                               test::ContainerInstance(0, {{"BODY", 1, 1}, {"BOX", 0, 2}}));
+  container.References = {{kHierarchyType, 0x4001}, {kMeshType, 0x4004}, {kBoxType, 0x4003}};
+  BuiltAsset otherContainer = Asset("W3DContainer", kContainerType, "tank", 0x4006, test::ContainerInstance(0, {}));
+  otherContainer.References = {{kHierarchyType, 0x4002}};
+  Open({skeleton, otherSkeleton, box, mesh, container, otherContainer});
+  ExtractAll();
+  EXPECT_EQ(Host.LastErrorMessage(), "");
+  EXPECT_EQ(Written(), (std::set<std::string>{"tank_SKL.w3x", "a.b_HRC.w3x", "tank_box.w3x", "tank_skn.w3x",
+                                              "tank_CTR.w3x"}));
+  EXPECT_EQ(Text("tank_skn.w3x"), Declaration("\r\n"
+                                              "\t<W3DContainer id=\"tank_skn\" Hierarchy=\"tank_SKL\">\r\n"
+                                              "\t\t<SubObject SubObjectID=\"BODY\" BoneIndex=\"1\">\r\n"
+                                              "\t\t\t<RenderObject>\r\n"
+                                              "\t\t\t\t<Mesh>tank_body</Mesh>\r\n"
+                                              "\t\t\t</RenderObject>\r\n"
+                                              "\t\t</SubObject>\r\n"
+                                              "\t\t<SubObject SubObjectID=\"BOX\" BoneIndex=\"0\">\r\n"
+                                              "\t\t\t<RenderObject>\r\n"
+                                              "\t\t\t\t<CollisionBox>tank_box</CollisionBox>\r\n"
+                                              "\t\t\t</RenderObject>\r\n"
+                                              "\t\t</SubObject>\r\n"
+                                              "\t</W3DContainer>\r\n"));
+  EXPECT_EQ(Text("tank_CTR.w3x"), Declaration("\r\n\t<W3DContainer id=\"tank\" Hierarchy=\"a.b\"/>\r\n"));
+  EXPECT_EQ(Text("a.b_HRC.w3x"), Declaration("\r\n\t<W3DHierarchy id=\"a.b\"/>\r\n"));
+  EXPECT_EQ(Text("tank_box.w3x"), Declaration("\r\n"
+                                              "\t<W3DCollisionBox id=\"tank_box\" JoypadPickingOnly=\"true\">\r\n"
+                                              "\t\t<Center X=\"1.000000\" Y=\"2.000000\" Z=\"3.000000\"/>\r\n"
+                                              "\t\t<Extent X=\"4.000000\" Y=\"5.000000\" Z=\"6.000000\"/>\r\n"
+                                              "\t</W3DCollisionBox>\r\n"));
+  EXPECT_NE(Text("tank_SKL.w3x").find("<W3DHierarchy id=\"tank_SKL\"><!-- 0 -->"), std::string::npos);
+}
+
+TEST_F(W3DExtractTest, DeclinedQuestionReadsNothingAndKeepsTheOldFile) {
+  // Instance data too short for any of the types: reading it would fail the run.
+  Open({Asset("W3DCollisionBox", kBoxType, "box", 0x4101, Bytes(3, 0)),
+        Asset("W3DHierarchy", kHierarchyType, "h", 0x4102, Bytes(3, 0)),
+        Asset("W3DContainer", kContainerType, "c", 0x4103, Bytes(3, 0))});
+  const Bytes old{'o', 'l', 'd'};
+  for (const char* name : {"box.w3x", "h_HRC.w3x", "c_CTR.w3x"}) test::WriteFileBytes(Out() / name, old);
+  Host.OverwriteAnswers = {Host::No, Host::No, Host::No};
+  ExtractAll();
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "box.w3x", Out() / "h_HRC.w3x", Out() / "c_CTR.w3x"}));
+  EXPECT_TRUE(Host.Errors.empty());
+  for (const char* name : {"box.w3x", "h_HRC.w3x", "c_CTR.w3x"}) EXPECT_EQ(test::ReadFileBytes(Out() / name), old) << name;
+}
+
+TEST_F(W3DExtractTest, FailureEndsTheRunAtTheAssetAndWritesNoW3X) {
+  BuiltAsset container = Asset("W3DContainer", kContainerType, "c_skn", 0x4201, test::ContainerInstance(2, {}));
+  container.References = {{kHierarchyType, 0x4202}};
+  Open({container, Asset("W3DCollisionBox", kBoxType, "after", 0x4203, test::CollisionBoxInstance({}, {}, 0))});
+  ExtractAll();
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 2 Extracting Sources:", "error List index out of bounds (2)"}));
+  EXPECT_TRUE(Written().empty());
+}
+
+}  // namespace
+}  // namespace velquin
