@@ -1,6 +1,7 @@
 #include "ExtractSources.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ConverterFiles.h"
 #include "Host.h"
@@ -11,6 +12,8 @@
 #include "apt/AptConstData.h"
 #include "apt/AptDatData.h"
 #include "apt/AptGeometryData.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioFileMP3Passthrough.h"
 #include "audio/MusicTrack.h"
 #include "texture/OnDemandTexture.h"
 #include "texture/Texture.h"
@@ -46,7 +49,7 @@ template <class TConverter, class TSaveSide>
 void SaveDeclarationAndSideFile(TSourceAsset& asset, const TConverter& converter, const fs::path& sideFile,
                                 TSaveSide saveSide) {
   if (asset.TheHost.OverwritePrompt(asset.DocumentFileName)) converter.SaveXML(asset.Document);
-  if (asset.TheHost.OverwritePrompt(sideFile)) (converter.*saveSide)(sideFile);
+  if (asset.TheHost.OverwritePrompt(sideFile)) std::invoke(saveSide, converter, sideFile);
 }
 
 void ConvertTexture(TSourceAsset& asset) {
@@ -63,6 +66,20 @@ template <class TApt>
 void ConvertApt(TSourceAsset& asset) {
   const TApt apt(asset.ID, asset.Bin);
   SaveDeclarationAndSideFile(asset, apt, asset.TargetFolder / apt.SideFileName(), &TApt::SaveApt);
+}
+
+void ConvertAudioFile(TSourceAsset& asset) {
+  const TAudioFile sound(asset.ID, asset.CdataPath(), asset.Bin, *asset.Entry);
+  // The converter drops the switch for sounds of 2 channels or fewer.
+  SaveDeclarationAndSideFile(asset, sound, asset.NameWithEnding(".wav"), [&](const TAudioFile& s, const fs::path& wav) {
+    s.SaveWAV(asset.Settings.EALayer3FileName, wav, " -mc", asset.TheHost);
+  });
+}
+
+void ConvertAudioFileMP3Passthrough(TSourceAsset& asset) {
+  const TAudioFileMP3Passthrough sound(asset.ID, asset.Bin, *asset.Entry);
+  SaveDeclarationAndSideFile(asset, sound, asset.NameWithEnding(".mp3"),
+                             [&](const TAudioFileMP3Passthrough& s, const fs::path& mp3) { s.SaveMP3(asset.CdataPath(), mp3); });
 }
 
 void ConvertStringHashTable(TSourceAsset& asset) {
@@ -100,6 +117,8 @@ struct TSourceConversion {
 };
 
 constexpr TSourceConversion kConversions[] = {
+    {"AudioFile", ConvertAudioFile},
+    {"AudioFileMP3Passthrough", ConvertAudioFileMP3Passthrough},
     {"OnDemandTexture", ConvertOnDemandTexture},
     {"PathMusicTrack", ConvertPathMusicTrack},
     {"StringHashTable", ConvertStringHashTable},

@@ -21,11 +21,12 @@ class Host;
 class ManifestState;
 
 // The type names the command converts, matched with letter case significant. The same table
-// decides whether the command is offered for a selection.
-inline constexpr std::array<std::string_view, 14> SourceAssetTypes = {
+// decides whether the command is offered for a selection. The MP3 pass-through sounds are
+// offered too: their declaration and ".mp3" copy are sources like any other.
+inline constexpr std::array<std::string_view, 15> SourceAssetTypes = {
     "AudioFile",    "OnDemandTexture", "PathMusicTrack", "StringHashTable", "Texture",
     "AptAptData",   "AptConstData",    "AptDatData",     "AptGeometryData", "W3DAnimation",
-    "W3DCollisionBox", "W3DContainer", "W3DHierarchy",   "W3DMesh"};
+    "W3DCollisionBox", "W3DContainer", "W3DHierarchy",   "W3DMesh", "AudioFileMP3Passthrough"};
 
 bool IsSourceAssetType(std::string_view typeName);
 

@@ -46,4 +46,23 @@ class Host {
   virtual int ConfirmOverwrite(const std::filesystem::path& fileName) = 0;
 };
 
+// The turns that per-sample and per-vertex loops give the message queue: each turn is a
+// counter step, and only every kTurnsPerPump-th reaches the host, so a decoder that turns
+// millions of times spends next to nothing on it. A null host takes no turns.
+class PumpCounter {
+ public:
+  static constexpr unsigned kTurnsPerPump = 256;
+  explicit PumpCounter(Host* host) : FHost(host) {}
+
+  void Turn() {
+    if (--FLeft != 0) return;
+    FLeft = kTurnsPerPump;
+    if (FHost) FHost->Pump();
+  }
+
+ private:
+  Host* FHost;
+  unsigned FLeft = 1;  // the first turn reaches the host
+};
+
 }  // namespace velquin

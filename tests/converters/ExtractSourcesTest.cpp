@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "DdsImage.h"
 #include "ExtractSources.h"
+#include "ExpectedDeclaration.h"
 #include "HeadlessHost.h"
+#include "SoundBuilder.h"
 #include "ManifestState.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
@@ -112,7 +115,7 @@ TEST_F(ExtractSourcesTest, CancelledFolderQuestionWritesAndChangesNothing) {
 }
 
 TEST_F(ExtractSourcesTest, StepsOnlyForSourceTypesAndEmptyAssetsWriteNothing) {
-  BuiltAsset mp3 = Asset("AudioFileMP3Passthrough", "music", Bytes(32, 1));
+  BuiltAsset mp3 = Asset("Weather", "music", Bytes(32, 1));
   BuiltAsset empty = Asset("Texture", "empty");
   BuiltAsset lowerCase = Asset("texture", "lower", test::EmbedInBlob(kImage));
   // Not selected: it would fail if it were touched.
@@ -121,6 +124,61 @@ TEST_F(ExtractSourcesTest, StepsOnlyForSourceTypesAndEmptyAssetsWriteNothing) {
   Extract({0, 1, 2, 3});
   EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 4 Extracting Sources:", "step", "step", "end"}));
   EXPECT_EQ(Written(), (std::set<std::string>{"t.xml", "t.dds"}));
+}
+
+// Each sound writes its declaration and its sound file, each after its own question; declining
+// the declaration still writes the sound.
+TEST_F(ExtractSourcesTest, SoundsWriteDeclarationAndWAVOrMP3) {
+  BuiltAsset pcm = Asset("AudioFile", "voice", test::AudioFileInstance({.SampleCount = 1, .SampleRate = 8000}));
+  pcm.Cdata = test::PlainCdata(2, Bytes{0x12, 0x34});
+  BuiltAsset mp3 = Asset("AudioFileMP3Passthrough", "song", test::MP3PassthroughInstance(0, "s"));
+  mp3.Cdata = test::SilentMP3(2);
+  Open({pcm, mp3});
+  test::WriteFileBytes(Out() / "voice.xml", {'o', 'l', 'd'});
+  Host.OverwriteAnswers = {kNo};
+  Extract({0, 1});
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "voice.xml"}));
+  EXPECT_EQ(Written(), (std::set<std::string>{"voice.xml", "voice.wav", "song.xml", "song.mp3"}));
+  EXPECT_EQ(Text("voice.xml"), "old");
+  EXPECT_EQ(Text("voice.wav"),
+            std::string("RIFF\x26\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1F\x00\x00"
+                        "\x80\x3E\x00\x00\x02\x00\x10\x00" "data\x02\x00\x00\x00\x34\x12",
+                        46));
+  EXPECT_EQ(Text("song.xml"),
+            test::Declaration("\r\n\t<AudioFileMP3Passthrough id=\"song\" File=\"song.mp3\" IsStreamed=\"false\" "
+                              "SubtitleStringName=\"s\"/>\r\n"));
+  EXPECT_EQ(test::ReadFileBytes(Out() / "song.mp3"), *mp3.Cdata);
+  EXPECT_EQ(Host.Calls.back(), "end");
+}
+
+// The extraction asks the decoder for every channel of a sound of more than 2 channels; a
+// decoder that is not there ends the run at that sound, with its declaration unsaved.
+TEST_F(ExtractSourcesTest, EALayer3SoundsGoToTheDecoder) {
+  BuiltAsset surround = Asset("AudioFile", "surround", test::AudioFileInstance({.SampleCount = 1, .Channels = 6}));
+  surround.Cdata = Bytes{6, 0, 0, 0};
+  Open({surround});
+  const fs::path decoder = Dir / "EALayer3";
+  {
+    std::ofstream script(decoder);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (Dir / "args.txt").string()
+           << "\"\nwhile [ \"$1\" != -o ]; do shift; done\nprintf 'RIFF' > \"$2\"\n";
+  }
+  fs::permissions(decoder, fs::perms::owner_all);
+  Settings.EALayer3FileName = decoder;
+  Extract({0});
+  EXPECT_EQ(Text("surround.wav"), "RIFF");
+  EXPECT_EQ(Text("surround.xml"), test::Declaration("\r\n\t<AudioFile id=\"surround\" File=\"surround.wav\" "
+                                                    "PCCompression=\"EALAYER3\" SubtitleStringName=\"\" "
+                                                    "GUIPreset=\"Default\"/>\r\n"));
+  const Bytes args = test::ReadFileBytes(Dir / "args.txt");
+  EXPECT_NE(std::string(args.begin(), args.end()).find("\n-w\n-mc\n-o\n"), std::string::npos);
+
+  fs::remove_all(Out());
+  fs::create_directories(Out());
+  Settings.EALayer3FileName = Dir / "missing";
+  Extract({0});
+  EXPECT_EQ(Host.LastErrorMessage(), "surround: The EALayer3 decoder is not included in this build");
+  EXPECT_TRUE(Written().empty());
 }
 
 TEST_F(ExtractSourcesTest, AptSideFilesFollowTheSuffixRules) {
