@@ -25,6 +25,14 @@ void AppendEscaped(std::string& out, std::string_view text) {
 void AppendIndent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+void AppendEndTag(std::string& out, std::string_view name) {
+  out += "</";
+  out += name;
+  out += '>';
+  out += kLineEnd;
+}
 
 }  // namespace
 
@@ -99,7 +107,7 @@ bool TXmlElement::HasChildElement() const {
   return std::any_of(FContent.begin(), FContent.end(), [](const Node& n) { return n.Kind == NodeKind::Element; });
 }
 
-void TXmlElement::WriteTo(std::string& out, int depth) const {
+void TXmlElement::WriteTagStart(std::string& out, int depth) const {
   AppendIndent(out, depth);
   out += '<';
   out += FName;
@@ -110,6 +118,10 @@ void TXmlElement::WriteTo(std::string& out, int depth) const {
     AppendEscaped(out, a.Value);
     out += '"';
   }
+}
+
+void TXmlElement::WriteTo(std::string& out, int depth) const {
+  WriteTagStart(out, depth);
   if (FContent.empty()) {
     out += "/>";
     out += kLineEnd;
@@ -137,10 +149,7 @@ void TXmlElement::WriteTo(std::string& out, int depth) const {
     if (block) out += kLineEnd;
   }
   if (block) AppendIndent(out, depth);
-  out += "</";
-  out += FName;
-  out += '>';
-  out += kLineEnd;
+  AppendEndTag(out, FName);
 }
 
 TDeclarationDocument::TDeclarationDocument() : FRoot("AssetDeclaration") {
@@ -149,8 +158,7 @@ TDeclarationDocument::TDeclarationDocument() : FRoot("AssetDeclaration") {
 }
 
 std::string TDeclarationDocument::SaveToString() const {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  out += kLineEnd;
+  std::string out(kDeclarationLine);
   FRoot.WriteTo(out, 0);
   return out;
 }
@@ -158,6 +166,62 @@ std::string TDeclarationDocument::SaveToString() const {
 void TDeclarationDocument::SaveToFile(const std::filesystem::path& fileName) const {
   const std::string text = SaveToString();
   WriteOutputFile(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+namespace {
+constexpr size_t kStreamPiece = 1024 * 1024;
+}  // namespace
+
+TDeclarationStream::TDeclarationStream(const TDeclarationDocument& document,
+                                       std::function<void(std::string_view)> sink)
+    : FSink(std::move(sink)) {
+  FBuffer.reserve(kStreamPiece + kStreamPiece / 4);
+  FBuffer += kDeclarationLine;
+  Open(document.Root());
+}
+
+void TDeclarationStream::BeginChild() {
+  if (FOpen.empty() || FOpen.back().HasChild) return;
+  FBuffer += '>';
+  FBuffer += kLineEnd;
+  FOpen.back().HasChild = true;
+}
+
+void TDeclarationStream::FlushWhenFull() {
+  if (FBuffer.size() < kStreamPiece) return;
+  FSink(FBuffer);
+  FBuffer.clear();
+}
+
+void TDeclarationStream::Open(const TXmlElement& element) {
+  BeginChild();
+  element.WriteTagStart(FBuffer, static_cast<int>(FOpen.size()));
+  FOpen.push_back({element.Name(), false});
+}
+
+void TDeclarationStream::Write(const TXmlElement& element) {
+  BeginChild();
+  element.WriteTo(FBuffer, static_cast<int>(FOpen.size()));
+  FlushWhenFull();
+}
+
+void TDeclarationStream::Close() {
+  const OpenElement& element = FOpen.back();
+  if (element.HasChild) {
+    AppendIndent(FBuffer, static_cast<int>(FOpen.size()) - 1);
+    AppendEndTag(FBuffer, element.Name);
+  } else {
+    FBuffer += "/>";
+    FBuffer += kLineEnd;
+  }
+  FOpen.pop_back();
+  FlushWhenFull();
+}
+
+void TDeclarationStream::Finish() {
+  while (!FOpen.empty()) Close();
+  if (!FBuffer.empty()) FSink(FBuffer);
+  FBuffer.clear();
 }
 
 }  // namespace velquin

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ class TXmlElement {
 
  private:
   friend class TDeclarationDocument;
+  friend class TDeclarationStream;
   struct Attribute {
     std::string Name;
     std::string Value;
@@ -72,6 +74,8 @@ class TXmlElement {
   bool HasChildElement() const;
   // Appends this element's text form at `depth` (the number of elements around it).
   void WriteTo(std::string& out, int depth) const;
+  // The start tag up to its end: indent, "<", the name and the attributes.
+  void WriteTagStart(std::string& out, int depth) const;
 
   std::string FName;
   std::vector<Attribute> FAttributes;
@@ -94,6 +98,40 @@ class TDeclarationDocument {
 
  private:
   TXmlElement FRoot;
+};
+
+// The text form of a document whose element is too large to hold as one tree: the caller opens
+// elements and writes their children one small tree at a time, and the bytes are exactly those
+// that SaveToString gives for the whole tree. The text goes to `sink` in pieces of about 1 MiB.
+// An opened element's content is the children written until its Close; without any it ends
+// as an empty element ("<x/>").
+class TDeclarationStream {
+ public:
+  // Writes the declaration line and opens the document's root (its name and attributes).
+  TDeclarationStream(const TDeclarationDocument& document, std::function<void(std::string_view)> sink);
+
+  // Opens element (its name and attributes; content it holds is not written) as the next
+  // child of the innermost open element.
+  void Open(const TXmlElement& element);
+  // Writes element whole as the next child of the innermost open element.
+  void Write(const TXmlElement& element);
+  // Ends the innermost open element.
+  void Close();
+  // Ends every open element, the root included, and hands the rest of the text to the sink.
+  void Finish();
+
+ private:
+  struct OpenElement {
+    std::string Name;
+    bool HasChild;
+  };
+  // Ends the innermost open element's start tag before its first child.
+  void BeginChild();
+  void FlushWhenFull();
+
+  std::function<void(std::string_view)> FSink;
+  std::string FBuffer;
+  std::vector<OpenElement> FOpen;
 };
 
 }  // namespace velquin

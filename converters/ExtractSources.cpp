@@ -20,6 +20,7 @@
 #include "w3d/W3DCollisionBox.h"
 #include "w3d/W3DContainer.h"
 #include "w3d/W3DHierarchy.h"
+#include "w3d/W3DMesh.h"
 
 namespace velquin {
 
@@ -109,6 +110,21 @@ void ConvertW3DHierarchy(TSourceAsset& asset) {
   TW3DHierarchy(asset.ID, asset.Bin, *asset.Entry).SaveW3X(asset.Document, asset.TheHost);
 }
 
+// The mesh is read only after its question allowed the ".w3x" file. A mesh's document is far
+// larger than the mesh, so its text is streamed into the file as it is made, in the bytes the
+// whole document would give; the document itself stays empty and is not saved again.
+void ConvertMesh(TSourceAsset& asset) {
+  if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
+  TMesh& mesh = *asset.Mesh;
+  ReadMesh(mesh, {asset.Bin, asset.B, asset.Entry->TypeHash(), asset.ID, asset.ReferenceNames}, asset.TheHost);
+  CheckMeshOutput(mesh, asset.ID);
+  TOutputFile file(asset.DocumentFileName);
+  TDeclarationStream out(asset.Document, [&file](std::string_view text) { file.Write(text); });
+  WriteMeshW3X(mesh, asset.Entry->TypeHash(), asset.ID, out, asset.TheHost);
+  out.Finish();
+  file.Commit();
+}
+
 // One row per source type whose conversion exists. A type of SourceAssetTypes without a row
 // is passed over like a type outside the table, without a progress step.
 struct TSourceConversion {
@@ -130,6 +146,7 @@ constexpr TSourceConversion kConversions[] = {
     {"W3DCollisionBox", ConvertW3DCollisionBox},
     {"W3DContainer", ConvertW3DContainer},
     {"W3DHierarchy", ConvertW3DHierarchy},
+    {"W3DMesh", ConvertMesh},
 };
 
 const TSourceConversion* FindConversion(std::string_view typeName) {
@@ -168,6 +185,7 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
   settings.ExtractDirectory = folder;
   try {
     TReadLockedFile bin(state.CompanionFile(DataFile::Instance));
+    TMesh mesh;
     for (const TAssetIndex* item : selected) {
       host.Pump();
       const uint32_t index = item->AssetIndex();
@@ -176,6 +194,7 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
       const TSourceConversion* conversion = FindConversion(TypeNameOf(name));
       if (!conversion) continue;
       TSourceAsset asset(state, host, settings, bin.Stream());
+      asset.Mesh = &mesh;
       asset.Entry = state.Asset(index);
       if (asset.Entry->IsFullAsset()) {
         asset.B = state.DataPosition(index, DataFile::Instance);

@@ -19,6 +19,7 @@ namespace velquin {
 
 class Host;
 class ManifestState;
+struct TMesh;
 
 // The type names the command converts, matched with letter case significant. The same table
 // decides whether the command is offered for a selection. The MP3 pass-through sounds are
@@ -63,6 +64,8 @@ struct TSourceAsset {
   std::filesystem::path DocumentFileName;
   TReferenceNames ReferenceNames;
   TDeclarationDocument Document;
+  // The run's one mesh record, reused for every "W3DMesh" asset.
+  TMesh* Mesh = nullptr;
 
   // <target folder>/<ID><ending>: dots inside the ID stay as they are.
   std::filesystem::path NameWithEnding(std::string_view ending) const;
