@@ -5,6 +5,8 @@
 
 #include "StreamBuilder.h"
 #include "W3DInstances.h"
+#include "W3DMeshBuilder.h"
+#include "w3d/W3DMesh.h"
 
 namespace {
 
@@ -61,6 +63,54 @@ Bytes CheckerBlocks(uint32_t size) {
       for (int i = 0; i < 4; ++i) blocks.push_back(0);
     }
   return blocks;
+}
+
+// The cube "SampleBox_Cube" of the sample model: 2 units wide, four vertices per face with
+// their face normal and texture coordinates, two triangles per face, one leaf holding all
+// twelve in its bounding-box tree, and the sample gradient as its texture.
+BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
+  MeshSpec spec;
+  for (int i = 0; i < 3; ++i) spec.BoxMin[i] = -1, spec.BoxMax[i] = 1;
+  spec.Radius = 1.7320508f;
+  spec.VerticesSize = 32;
+  spec.Elements = {{0, 0}, {12, 3}, {24, 5}};  // POSITION, NORMAL, TEXCOORD
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int axis = 0; axis < 3; ++axis)
+    for (const float side : {1.0f, -1.0f}) {
+      const uint32_t first = spec.VerticesCount;
+      for (const auto& corner : corners) {
+        float position[3], normal[3] = {0, 0, 0};
+        position[axis] = side;
+        position[(axis + 1) % 3] = corner[0] * side;
+        position[(axis + 2) % 3] = corner[1];
+        normal[axis] = side;
+        for (const float v : position) PutF32(spec.VertexBytes, v);
+        for (const float v : normal) PutF32(spec.VertexBytes, v);
+        PutF32(spec.VertexBytes, (corner[0] + 1) / 2);
+        PutF32(spec.VertexBytes, (1 - corner[1]) / 2);
+        ++spec.VerticesCount;
+      }
+      float faceNormal[3] = {0, 0, 0};
+      faceNormal[axis] = side;
+      for (const auto& indexes : {std::vector<uint32_t>{first, first + 1, first + 2},
+                                  std::vector<uint32_t>{first, first + 2, first + 3}})
+        spec.Triangles.push_back({indexes, {faceNormal[0], faceNormal[1], faceNormal[2]}, 1});
+    }
+  spec.ShaderName = "DefaultW3D.fx";
+  spec.TechniqueName = "Default";
+  spec.Constants = {{velquin::kConstantTexture, "Texture_0", 0, {}},
+                    {velquin::kConstantFloat, "ColorDiffuse", 0, {1, 1, 1}},
+                    {velquin::kConstantBool, "AlphaTestEnable", 0, {}}};
+  spec.HasTree = true;
+  for (uint32_t t = 0; t < spec.Triangles.size(); ++t) spec.PolyIndices.push_back(t);
+  spec.Nodes = {{{-1, -1, -1}, {1, 1, 1}, std::nullopt, std::pair{0u, 12u}}};
+
+  auto mesh = MakeAsset("W3DMesh", "SampleBox_Cube", 0x2E0F1B44, 0x6C0B1E01);
+  mesh.TypeHash = velquin::kMeshRecordsTypeHash;
+  mesh.Instance = BuildMesh(spec).Data;
+  mesh.References = {{texture.TypeId, texture.InstanceId}};
+  mesh.SourceFileName = "art\\w3d\\SampleBox_Cube.w3x";
+  return mesh;
 }
 
 // A small box model: a skeleton of two pivots, its container binding the mesh "SampleBox_Cube"
@@ -141,6 +191,7 @@ int main(int argc, char** argv) {
   external.SourceFileName = "data\\ini\\ExternalUnit.xml";
 
   layout.Assets = {texture, onDemand, object, external};
+  layout.Assets.push_back(SampleCubeMesh(texture));
   AddW3DSampleAssets(layout.Assets);
   WriteStream(argv[1], layout);
   return 0;

@@ -240,7 +240,7 @@ TEST(W3DMeshReading, MeshWithoutVerticesReadsNoDeclarationButEverythingElse) {
   spec.BoneNumbers = {7};
   spec.Triangles = {{{0, 1, 2}, {0, 0, 1}, 2}};
   spec.ShaderName = "s.fx";
-  spec.Constants = {{kConstantInt, "n", 5}};
+  spec.Constants = {{kConstantInt, "n", 5, {}}};
   spec.HasTree = true;
   spec.PolyIndices = {0};
   test::MeshBuilt built = test::BuildMesh(spec);
@@ -257,7 +257,7 @@ TEST(W3DMeshReading, MeshWithoutVerticesReadsNoDeclarationButEverythingElse) {
 
 TEST(W3DMeshReading, ConstantsByTypeAndTheTextureReferenceOfEachVariant) {
   MeshSpec spec;
-  spec.Constants = {{kConstantTexture, "t", 1}, {kConstantFloat, "none", 0, {}}, {0x11111111, "", 0}};
+  spec.Constants = {{kConstantTexture, "t", 1, {}}, {kConstantFloat, "none", 0, {}}, {0x11111111, "", 0, {}}};
   test::MeshBuilt built = test::BuildMesh(spec);
   // The empty float list leads outside the file, and the unknown constant ends the file after
   // its head: neither is read further.
@@ -495,9 +495,9 @@ MeshSpec BoxSpec() {
   spec.ShaderName = "Skin.fx";
   spec.TechniqueName = "Default";
   spec.Constants = {{kConstantFloat, "DiffuseColor", 0, {1.0f, 0.5f, 0.25f}},
-                    {kConstantTexture, "DiffuseTexture", 0},
-                    {kConstantBool, "AlphaTest", 2},
-                    {kConstantInt, "Count", 0xFFFFFFFF}};
+                    {kConstantTexture, "DiffuseTexture", 0, {}},
+                    {kConstantBool, "AlphaTest", 2, {}},
+                    {kConstantInt, "Count", 0xFFFFFFFF, {}}};
   spec.HasTree = true;
   spec.PolyIndices = {0};
   spec.Nodes = {{{-1, -2, -3}, {1, 2, 3}, std::pair{1u, 2u}, std::nullopt},
