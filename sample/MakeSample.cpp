@@ -65,13 +65,14 @@ Bytes CheckerBlocks(uint32_t size) {
   return blocks;
 }
 
-// The cube "SampleBox_Cube" of the sample model: 2 units wide, four vertices per face with
-// their face normal and texture coordinates, two triangles per face, one leaf holding all
-// twelve in its bounding-box tree, and the sample gradient as its texture.
+// The cube "SampleBox_Cube" of the sample model: 1 unit wide around its pivot, so it fills the
+// model's collision box; four vertices per face with the face normal and texture coordinates,
+// two triangles per face, one leaf holding all twelve in its bounding-box tree, and the sample
+// gradient as its texture.
 BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
   MeshSpec spec;
-  for (int i = 0; i < 3; ++i) spec.BoxMin[i] = -1, spec.BoxMax[i] = 1;
-  spec.Radius = 1.7320508f;
+  for (int i = 0; i < 3; ++i) spec.BoxMin[i] = -0.5f, spec.BoxMax[i] = 0.5f;
+  spec.Radius = 0.8660254f;
   spec.VerticesSize = 32;
   spec.Elements = {{0, 0}, {12, 3}, {24, 5}};  // POSITION, NORMAL, TEXCOORD
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -80,9 +81,9 @@ BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
       const uint32_t first = spec.VerticesCount;
       for (const auto& corner : corners) {
         float position[3], normal[3] = {0, 0, 0};
-        position[axis] = side;
-        position[(axis + 1) % 3] = corner[0] * side;
-        position[(axis + 2) % 3] = corner[1];
+        position[axis] = side / 2;
+        position[(axis + 1) % 3] = corner[0] * side / 2;
+        position[(axis + 2) % 3] = corner[1] / 2;
         normal[axis] = side;
         for (const float v : position) PutF32(spec.VertexBytes, v);
         for (const float v : normal) PutF32(spec.VertexBytes, v);
@@ -94,7 +95,7 @@ BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
       faceNormal[axis] = side;
       for (const auto& indexes : {std::vector<uint32_t>{first, first + 1, first + 2},
                                   std::vector<uint32_t>{first, first + 2, first + 3}})
-        spec.Triangles.push_back({indexes, {faceNormal[0], faceNormal[1], faceNormal[2]}, 1});
+        spec.Triangles.push_back({indexes, {faceNormal[0], faceNormal[1], faceNormal[2]}, 0.5f});
     }
   spec.ShaderName = "DefaultW3D.fx";
   spec.TechniqueName = "Default";
@@ -103,7 +104,7 @@ BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
                     {velquin::kConstantBool, "AlphaTestEnable", 0, {}}};
   spec.HasTree = true;
   for (uint32_t t = 0; t < spec.Triangles.size(); ++t) spec.PolyIndices.push_back(t);
-  spec.Nodes = {{{-1, -1, -1}, {1, 1, 1}, std::nullopt, std::pair{0u, 12u}}};
+  spec.Nodes = {{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, std::nullopt, std::pair{0u, 12u}}};
 
   auto mesh = MakeAsset("W3DMesh", "SampleBox_Cube", 0x2E0F1B44, 0x6C0B1E01);
   mesh.TypeHash = velquin::kMeshRecordsTypeHash;
