@@ -17,6 +17,7 @@
 #include "audio/MusicTrack.h"
 #include "texture/OnDemandTexture.h"
 #include "texture/Texture.h"
+#include "w3d/W3DAnimation.h"
 #include "w3d/W3DCollisionBox.h"
 #include "w3d/W3DContainer.h"
 #include "w3d/W3DHierarchy.h"
@@ -95,6 +96,11 @@ bool AskForW3X(TSourceAsset& asset, fs::path fileName) {
   return asset.TheHost.OverwritePrompt(asset.DocumentFileName);
 }
 
+void ConvertW3DAnimation(TSourceAsset& asset) {
+  if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
+  TW3DAnimation(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames).SaveW3X(asset.Document, asset.TheHost);
+}
+
 void ConvertW3DCollisionBox(TSourceAsset& asset) {
   if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
   TW3DCollisionBox(asset.ID, asset.Bin, *asset.Entry).SaveW3X(asset.Document);
@@ -143,6 +149,7 @@ constexpr TSourceConversion kConversions[] = {
     {"AptConstData", ConvertApt<TAptConstData>},
     {"AptDatData", ConvertApt<TAptDatData>},
     {"AptGeometryData", ConvertApt<TAptGeometryData>},
+    {"W3DAnimation", ConvertW3DAnimation},
     {"W3DCollisionBox", ConvertW3DCollisionBox},
     {"W3DContainer", ConvertW3DContainer},
     {"W3DHierarchy", ConvertW3DHierarchy},

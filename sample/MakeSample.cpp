@@ -117,7 +117,8 @@ BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
 // A small box model: a skeleton of two pivots, its container binding the mesh "SampleBox_Cube"
 // (added with the meshes) and a collision box to them, and a short animation of the skeleton.
 void AddW3DSampleAssets(std::vector<BuiltAsset>& assets) {
-  constexpr uint32_t kMeshType = 0x2E0F1B44, kHierarchyType = 0x2E0F1B45, kContainerType = 0x2E0F1B46, kBoxType = 0x2E0F1B48;
+  constexpr uint32_t kMeshType = 0x2E0F1B44, kHierarchyType = 0x2E0F1B45, kContainerType = 0x2E0F1B46,
+                     kAnimationType = 0x2E0F1B47, kBoxType = 0x2E0F1B48;
   constexpr TAssetReference kCube{kMeshType, 0x6C0B1E01}, kSkeleton{kHierarchyType, 0x6C0B1E02},
       kBounds{kBoxType, 0x6C0B1E05};
 
@@ -141,7 +142,31 @@ void AddW3DSampleAssets(std::vector<BuiltAsset>& assets) {
   container.Instance = ContainerInstance(0, {{"Cube", 1, 1}, {"Bounds", 0, 2}});
   container.SourceFileName = "art\\w3d\\SampleBox_skn.w3x";
 
-  assets.insert(assets.end(), {skeleton, bounds, container});
+  // A half turn about Z as keys, and a small hop of the cube as 4-bit deltas.
+  ChannelSpec turn;
+  turn.Type = 3;
+  turn.VectorLength = 4;
+  turn.Pivot = 1;
+  turn.KeyFrames = {0, 15, 30};
+  turn.KeyValues = {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f, 0, 0, 1, 0};
+  ChannelSpec hop;
+  hop.Delta = true;
+  hop.Type = 2;
+  hop.Pivot = 1;
+  hop.Scale = 0.05f;
+  hop.Initial = {0.5f};
+  hop.Bits = 4;
+  // Up for 16 frames, down for the rest: one block of 4-bit deltas each (+1 or -1 at every position).
+  for (const uint8_t steps : {0x11, 0xFF}) {
+    hop.Blocks.push_back(8);
+    hop.Blocks.insert(hop.Blocks.end(), 8, steps);
+  }
+  auto spin = MakeAsset("W3DAnimation", "SampleBox_skl.Spin", kAnimationType, 0x6C0B1E04);
+  spin.References = {kSkeleton};
+  spin.Instance = AnimationInstance(0, 31, 30, {turn, hop});
+  spin.SourceFileName = "art\\w3d\\SampleBox_skl.Spin.w3x";
+
+  assets.insert(assets.end(), {skeleton, bounds, container, spin});
 }
 
 }  // namespace

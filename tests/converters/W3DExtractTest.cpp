@@ -70,11 +70,28 @@ TEST_F(W3DExtractTest, EachTypeWritesItsW3XUnderItsNameRule) {
   container.References = {{kHierarchyType, 0x4001}, {kMeshType, 0x4004}, {kBoxType, 0x4003}};
   BuiltAsset otherContainer = Asset("W3DContainer", kContainerType, "tank", 0x4006, test::ContainerInstance(0, {}));
   otherContainer.References = {{kHierarchyType, 0x4002}};
-  Open({skeleton, otherSkeleton, box, mesh, container, otherContainer});
+  test::ChannelSpec keys;
+  keys.KeyFrames = {0, 2};
+  keys.KeyValues = {0, 1};
+  BuiltAsset animation =
+      Asset("W3DAnimation", kAnimationType, "tank_skl.Spin", 0x4007, test::AnimationInstance(0, 3, 15, {keys}));
+  animation.References = {{kHierarchyType, 0x4001}};
+  Open({skeleton, otherSkeleton, box, mesh, container, otherContainer, animation});
   ExtractAll();
   EXPECT_EQ(Host.LastErrorMessage(), "");
   EXPECT_EQ(Written(), (std::set<std::string>{"tank_SKL.w3x", "a.b_HRC.w3x", "tank_box.w3x", "tank_skn.w3x",
-                                              "tank_CTR.w3x"}));
+                                              "tank_CTR.w3x", "tank_skl.Spin.w3x"}));
+  EXPECT_EQ(Text("tank_skl.Spin.w3x"),
+            Declaration("<!-- There is no guarantee that the extracted animation is correct! - Tamsel -->\r\n"
+                        "\t<W3DAnimation id=\"tank_skl.Spin\" Hierarchy=\"tank_SKL\" NumFrames=\"3\" FrameRate=\"15\">\r\n"
+                        "\t\t<Channels>\r\n"
+                        "\t\t\t<ChannelScalar Pivot=\"0\" Type=\"XTranslation\" FirstFrame=\"0\">\r\n"
+                        "\t\t\t\t<Frame>0.000000</Frame>\r\n"
+                        "\t\t\t\t<Frame>0.500000</Frame>\r\n"
+                        "\t\t\t\t<Frame>1.000000</Frame>\r\n"
+                        "\t\t\t</ChannelScalar>\r\n"
+                        "\t\t</Channels>\r\n"
+                        "\t</W3DAnimation>\r\n"));
   EXPECT_EQ(Text("tank_skn.w3x"), Declaration("\r\n"
                                               "\t<W3DContainer id=\"tank_skn\" Hierarchy=\"tank_SKL\">\r\n"
                                               "\t\t<SubObject SubObjectID=\"BODY\" BoneIndex=\"1\">\r\n"
@@ -102,14 +119,31 @@ TEST_F(W3DExtractTest, DeclinedQuestionReadsNothingAndKeepsTheOldFile) {
   // Instance data too short for any of the types: reading it would fail the run.
   Open({Asset("W3DCollisionBox", kBoxType, "box", 0x4101, Bytes(3, 0)),
         Asset("W3DHierarchy", kHierarchyType, "h", 0x4102, Bytes(3, 0)),
-        Asset("W3DContainer", kContainerType, "c", 0x4103, Bytes(3, 0))});
+        Asset("W3DContainer", kContainerType, "c", 0x4103, Bytes(3, 0)),
+        Asset("W3DAnimation", kAnimationType, "a", 0x4104, Bytes(3, 0))});
   const Bytes old{'o', 'l', 'd'};
-  for (const char* name : {"box.w3x", "h_HRC.w3x", "c_CTR.w3x"}) test::WriteFileBytes(Out() / name, old);
-  Host.OverwriteAnswers = {Host::No, Host::No, Host::No};
+  const std::vector<fs::path> files{Out() / "box.w3x", Out() / "h_HRC.w3x", Out() / "c_CTR.w3x", Out() / "a.w3x"};
+  for (const fs::path& file : files) test::WriteFileBytes(file, old);
+  Host.OverwriteAnswers = {Host::No, Host::No, Host::No, Host::No};
   ExtractAll();
-  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{Out() / "box.w3x", Out() / "h_HRC.w3x", Out() / "c_CTR.w3x"}));
+  EXPECT_EQ(Host.OverwriteQuestions, files);
   EXPECT_TRUE(Host.Errors.empty());
-  for (const char* name : {"box.w3x", "h_HRC.w3x", "c_CTR.w3x"}) EXPECT_EQ(test::ReadFileBytes(Out() / name), old) << name;
+  for (const fs::path& file : files) EXPECT_EQ(test::ReadFileBytes(file), old) << file;
+}
+
+TEST_F(W3DExtractTest, AnimationRefusedForItsFrameCountWritesNothing) {
+  test::ChannelSpec oneKey;
+  oneKey.KeyFrames = {0};
+  oneKey.KeyValues = {1};
+  BuiltAsset animation =
+      Asset("W3DAnimation", kAnimationType, "huge", 0x4301, test::AnimationInstance(0, 4000000000u, 30, {oneKey}));
+  animation.References = {{kHierarchyType, 0x4302}};
+  Open({animation});
+  ExtractAll();
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 1 Extracting Sources:",
+                                                  "error W3D animation: the animation would write more than 5000000 "
+                                                  "frames, far more than any real animation; its header is damaged"}));
+  EXPECT_TRUE(Written().empty());
 }
 
 TEST_F(W3DExtractTest, FailureEndsTheRunAtTheAssetAndWritesNoW3X) {
