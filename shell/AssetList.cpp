@@ -216,14 +216,8 @@ void TForm1::ShowSelectionCount(const std::vector<const velquin::TAssetIndex*>& 
   SetExtractSourcesEnabled(sources);
 }
 
-// Preview dispatch. The texture and sound previews take these over; until then their assets
-// show the empty panel like any other type.
-
-void TForm1::LoadTexturePreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
-                                const fs::path& cdataFile) {
-  (void)typeName, (void)asset, (void)bin, (void)cdataFile;
-  ShowPreviewPanel(PanelDefault);
-}
+// Preview dispatch. The sound preview takes this over; until then its assets show the empty
+// panel like any other type. The texture load is in TexturePreview.cpp.
 
 void TForm1::LoadSoundPreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
                               const fs::path& cdataFile) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -41,6 +42,7 @@
 #include "HeldFile.h"
 #include "InfoDialog.h"
 #include "LauncherEntry.h"
+#include "PictureImage.h"
 #include "QtText.h"
 
 namespace fs = std::filesystem;
@@ -224,10 +226,11 @@ void TForm1::CreateControls() {
   ScrollBox1->setFrameShape(QFrame::NoFrame);
   ScrollBox1->setAutoFillBackground(true);
   ScrollBox1->viewport()->setAutoFillBackground(true);
-  Image1 = Named(new QLabel, "Image1");
-  Image1->setAutoFillBackground(false);
+  Image1 = Named(new TPictureImage, "Image1");
+  Image1->SetProportional(true);
+  // Image1's size is set by ScrollBox1Resize, not by the scroll area.
+  ScrollBox1->setWidgetResizable(false);
   ScrollBox1->setWidget(Image1);
-  ScrollBox1->setWidgetResizable(true);
   textureLayout->addWidget(ScrollBox1);
   PanelOptions = Named(new QFrame(PanelTexture), "PanelOptions");
   PanelOptions->setFixedHeight(61);
@@ -304,6 +307,7 @@ void TForm1::CreateControls() {
   OpenDialog1->setNameFilters({"Manifest file (*.manifest)", "All files (*)"});
   ClickTimer = Named(new QTimer(this), "ClickTimer");
   ClickTimer->setSingleShot(true);
+  ColorDialog1 = Named(new QColorDialog(this), "ColorDialog1");
 
   // Handlers.
   connect(CheckBoxCase, &QCheckBox::toggled, this, [this] { CheckBoxCaseClick(); });
@@ -312,6 +316,7 @@ void TForm1::CreateControls() {
   connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
   connect(ClickTimer, &QTimer::timeout, this, [this] { ClickTimerTimer(); });
+  ConnectTexturePreview();
   for (QWidget* keyTarget : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(MManifestInfo),
                              static_cast<QWidget*>(MAssetInfo), static_cast<QWidget*>(EditFilter)})
     keyTarget->installEventFilter(this);
@@ -372,9 +377,9 @@ void TForm1::UpdateCommandStates() {
 
 void TForm1::ShowPreviewPanel(QWidget* panel) { PanelContent->setCurrentWidget(panel); }
 
-void TForm1::RewritePreviewFile(std::span<const uint8_t> data) {
+void TForm1::RewritePreviewFile(std::span<const uint8_t> bytes) {
   if (!FPreviewFileLock) throw velquin::FileCreateError(PreviewFileName.string());
-  FPreviewFileLock->Rewrite(data);
+  FPreviewFileLock->Rewrite(bytes);
 }
 
 void TForm1::ReportException(std::exception_ptr error) {

@@ -4,9 +4,11 @@
 //   Unit_Velquin.cpp    layout, menu, keys, start/show/close, busy state, Pump, File > Open
 //   Progress.cpp        progress protocol and the launcher-entry progress
 //   AssetList.cpp       opening, filter, list selection, information texts
+//   TexturePreview.cpp  the texture panel: load, picture options, background colour
 //   ExtractCommands.cpp the two extraction commands, overwrite question, folder choice
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
@@ -21,6 +23,7 @@
 #include "ManifestState.h"
 
 class QCheckBox;
+class QColorDialog;
 class QFileDialog;
 class QFrame;
 class QKeyEvent;
@@ -39,6 +42,7 @@ class QStatusBar;
 class QTimer;
 
 class THeldFile;
+class TPictureImage;
 class TLauncherEntry;
 
 class TForm1 : public QMainWindow, public velquin::Host {
@@ -79,7 +83,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
 
   // Replaces the preview file's whole content in place: the file keeps its inode and its hold.
   // Fails with the file-creation error when the start reserved no preview file.
-  void RewritePreviewFile(std::span<const uint8_t> data);
+  void RewritePreviewFile(std::span<const uint8_t> bytes);
 
   // The short handlers' report: LogException to LogFileName, then ShowExceptionMessage.
   void ReportException(std::exception_ptr error);
@@ -114,6 +118,20 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void ListBox1Click();
   void ListBox1DblClick();
   void ClickTimerTimer();
+
+  // ---- texture preview (TexturePreview.cpp) ----
+  // Width and height of the picture of the last texture load; 0 until the first one.
+  uint32_t PreviewImageWidth = 0;
+  uint32_t PreviewImageHeight = 0;
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox4Click();
+  void PanelColorClick();
+  // Per axis: Image1 takes the picture's size where the picture is larger than the visible
+  // area, else the visible area's (so it follows later resizes); while stretched it fills it.
+  void ScrollBox1Resize();
 
   // ---- handlers: extraction (ExtractCommands.cpp) ----
   void MMEditExtractAssetsClick();
@@ -171,7 +189,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   QFrame* PanelDefault = nullptr;
   QWidget* PanelTexture = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
-  QLabel* Image1 = nullptr;
+  TPictureImage* Image1 = nullptr;
   QFrame* PanelOptions = nullptr;
   QRadioButton* RadioButton1 = nullptr;
   QRadioButton* RadioButton2 = nullptr;
@@ -187,6 +205,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   QPushButton* BitBtn2 = nullptr;
   QCheckBox* CheckBoxSoundLoop = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
+  QColorDialog* ColorDialog1 = nullptr;
   QTimer* ClickTimer = nullptr;
 
   QAction* MMFileOpen = nullptr;
@@ -225,6 +244,9 @@ class TForm1 : public QMainWindow, public velquin::Host {
 
  private:
   void CreateControls();
+  void ConnectTexturePreview();
+  // Hands the last texture's picture to Image1, with its alpha or opaque by "Transparency".
+  void ShowPreviewPicture();
   void CreateMenu();
   void StartFiles();
   void CloseFiles();
@@ -263,4 +285,9 @@ class TForm1 : public QMainWindow, public velquin::Host {
   std::unique_ptr<THeldFile> FLibMpg123Lock;
   std::unique_ptr<THeldFile> FPreviewFileLock;
   std::unique_ptr<TLauncherEntry> FTaskbarList;
+  // The picture of the last texture load (32-bit ARGB; null before the first). "Transparency"
+  // redraws from it, whatever the preview file holds by then.
+  QImage PreviewImage;
+  // Image1 fills the visible area ("Stretch") rather than keeping the size set for it.
+  bool FImage1Fills = false;
 };

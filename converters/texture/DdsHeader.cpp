@@ -4,20 +4,6 @@
 
 namespace velquin {
 
-namespace {
-
-constexpr uint32_t kMagic = 0x20534444;  // "DDS "
-constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
-constexpr uint32_t DDPF_FOURCC = 0x4;
-constexpr uint32_t DDPF_RGB = 0x40;
-
-constexpr uint32_t MakeFourCC(const char (&code)[5]) {
-  return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-         uint32_t(uint8_t(code[3])) << 24;
-}
-
-}  // namespace
-
 TDdsPixelFormat TDdsHeader::PixelFormat() const {
   if (PixelFormatFlags & DDPF_FOURCC) {
     switch (FourCC) {
@@ -40,7 +26,7 @@ TDdsPixelFormat TDdsHeader::PixelFormat() const {
 }
 
 std::optional<TDdsHeader> ReadDdsHeader(std::span<const uint8_t> file) {
-  if (file.size() < TDdsHeader::kSize || ReadU32(file, 0) != kMagic) return std::nullopt;
+  if (file.size() < TDdsHeader::kSize || ReadU32(file, 0) != TDdsHeader::kMagic) return std::nullopt;
   TDdsHeader h;
   h.Flags = ReadU32(file, 8);
   h.Height = ReadU32(file, 12);

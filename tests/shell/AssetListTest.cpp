@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "DdsImage.h"
 #include "ShellTestSupport.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
@@ -96,7 +97,16 @@ StreamSpec FilterStream() {
 StreamSpec SelectionStream(uint16_t version) {
   StreamSpec layout;
   layout.Version = version;
-  BuiltAsset rock = WithData(MakeAsset("Texture", "Rock", 0x100, 0x200));
+  // A texture that the preview can show: one opaque grey A8R8G8B8 pixel.
+  velquin::test::DdsSpec pixel;
+  pixel.PixelFormatFlags = 0x41;
+  pixel.FourCC = "";
+  pixel.RGBBitCount = 32;
+  pixel.RBitMask = 0xFF0000, pixel.GBitMask = 0xFF00, pixel.BBitMask = 0xFF, pixel.ABitMask = 0xFF000000;
+  pixel.Width = pixel.Height = 1;
+  pixel.Pixels = Bytes{0x80, 0x80, 0x80, 0xFF};
+  BuiltAsset rock = WithData(MakeAsset("Texture", "Rock", 0x100, 0x200),
+                             velquin::test::EmbedInBlob(velquin::test::MakeDds(pixel)));
   rock.SourceFileName = "art\\rock.dds";
   BuiltAsset stone = WithData(MakeAsset("W3DMesh", "Stone", 0x300, 0x400), Bytes(12, 0));
   stone.TypeHash = 0xCAFEF00D;
@@ -442,7 +452,7 @@ class AssetListTest : public QObject {
       QVERIFY(form.MAssetInfo->toPlainText().startsWith(expectedStart));
     }
     QVERIFY(!form.ClickTimer->isActive());
-    QVERIFY(DefaultPanelShown(form));
+    QCOMPARE(form.PanelContent->currentWidget(), item == "Texture:Rock" ? form.PanelTexture : form.PanelDefault);
     QVERIFY(form.MMEditExtractAssets->isEnabled());
   }
 

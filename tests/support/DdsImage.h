@@ -1,7 +1,9 @@
 #pragma once
-// Small DDS files and the instance data that embed them, for the texture and extraction tests.
+// Small DDS files and the instance data that embed them, for the texture tests, the texture
+// preview's tests and the sample stream.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "StreamBuilder.h"
@@ -16,17 +18,24 @@ struct DdsSpec {
   uint32_t Caps = 0x1000 | 0x400000;  // DDSCAPS_TEXTURE | DDSCAPS_MIPMAP
   uint32_t Caps2 = 0;
   size_t PixelBytes = 16;
+  uint32_t Flags = 0x1007;  // caps, height, width, pixel format
+  uint32_t Width = 4;
+  uint32_t Height = 4;
+  uint32_t PitchOrLinearSize = 16;
+  // The image data, in place of PixelBytes bytes counting up from 1.
+  std::optional<Bytes> Pixels = std::nullopt;
 };
 
-// "DDS ", the 124-byte header and PixelBytes bytes counting up from 1.
+// "DDS ", the 124-byte header and the image data (PixelBytes bytes counting up from 1 unless
+// Pixels are given).
 inline Bytes MakeDds(const DdsSpec& layout = {}) {
   Bytes out;
   PutBytes(out, "DDS ");
   PutU32(out, 124);
-  PutU32(out, 0x1007);  // caps, height, width, pixel format
-  PutU32(out, 4);       // height
-  PutU32(out, 4);       // width
-  PutU32(out, 16);      // linear size
+  PutU32(out, layout.Flags);
+  PutU32(out, layout.Height);
+  PutU32(out, layout.Width);
+  PutU32(out, layout.PitchOrLinearSize);
   PutU32(out, 0);       // depth
   PutU32(out, 1);       // mipmap count
   for (int i = 0; i < 11; ++i) PutU32(out, 0);
@@ -38,7 +47,9 @@ inline Bytes MakeDds(const DdsSpec& layout = {}) {
   for (uint32_t value : {layout.RGBBitCount, layout.RBitMask, layout.GBitMask, layout.BBitMask, layout.ABitMask, layout.Caps,
                          layout.Caps2, 0u, 0u, 0u})
     PutU32(out, value);
-  for (size_t i = 0; i < layout.PixelBytes; ++i) out.push_back(static_cast<uint8_t>(i + 1));
+  if (layout.Pixels) out.insert(out.end(), layout.Pixels->begin(), layout.Pixels->end());
+  else
+    for (size_t i = 0; i < layout.PixelBytes; ++i) out.push_back(static_cast<uint8_t>(i + 1));
   return out;
 }
 

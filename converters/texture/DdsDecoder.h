@@ -1,0 +1,30 @@
+#pragma once
+// Decodes the main image of a DDS file into 32-bit ARGB pixels for the texture preview: mip
+// level 0, and of a cube map or a volume texture the first face or slice (they come first in
+// the file). Block formats (DXT1 to DXT5) go through libsquish; the uncompressed formats are
+// read by their pixel-format masks (RGB with or without alpha, luminance with or without
+// alpha, alpha only).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace velquin {
+
+struct TDecodedImage {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  // Width × Height pixels, row after row from the top, each 0xAARRGGBB with straight
+  // (not premultiplied) alpha.
+  std::unique_ptr<uint32_t[]> Pixels;
+
+  std::span<const uint32_t> View() const { return {Pixels.get(), size_t(Width) * Height}; }
+};
+
+// Fails with an "EDdsError" naming the reason: bytes that are not a DDS file, a header that does
+// not fit the bytes that follow it (zero or oversized dimensions, a pitch shorter than a row,
+// image data that end early), or a pixel format it cannot decode. It reads nothing outside
+// `dds` and allocates the picture only once the bytes of its image are known to be present.
+TDecodedImage DecodeDds(std::span<const uint8_t> dds);
+
+}  // namespace velquin
