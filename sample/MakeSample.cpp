@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "DdsImage.h"
 #include "StreamBuilder.h"
 #include "W3DInstances.h"
 #include "W3DMeshBuilder.h"
@@ -169,6 +170,44 @@ void AddW3DSampleAssets(std::vector<BuiltAsset>& assets) {
   assets.insert(assets.end(), {skeleton, bounds, container, spin});
 }
 
+// The texture preview's sample: a DXT5 texture whose alpha rises from 0 at the left edge to
+// 255 at the right over a colour ramp, so the background shows through by degrees.
+void AddTexturePreviewSamples(std::vector<BuiltAsset>& assets) {
+  constexpr uint32_t width = 256, height = 128;
+  const auto rgb565 = [](uint32_t r, uint32_t g, uint32_t b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); };
+  const auto put16 = [](Bytes& out, uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  Bytes blocks;
+  for (uint32_t by = 0; by < height / 4; ++by)
+    for (uint32_t bx = 0; bx < width / 4; ++bx) {
+      // Alpha: eight-value block from the left pixel's alpha (alpha1) to the right one's
+      // (alpha0); the four columns take codes 1, 6, 3, 0 (about 0, 1/3, 2/3, 1 of the way).
+      const auto alphaAt = [](uint32_t x) { return uint8_t(x * 255 / (width - 1)); };
+      const uint8_t left = alphaAt(bx * 4), right = alphaAt(bx * 4 + 3);
+      blocks.insert(blocks.end(), {right, left});
+      constexpr uint8_t columnCodes[] = {1, 6, 3, 0};
+      uint64_t indices = 0;
+      for (uint32_t i = 0; i < 16; ++i) indices |= uint64_t(columnCodes[i % 4]) << (3 * i);
+      for (int k = 0; k < 6; ++k) blocks.push_back(uint8_t(indices >> (8 * k)));
+      // Colour: red to blue across, green down; the columns run from colour0 to colour1.
+      const uint32_t g = by * 255 / (height / 4 - 1);
+      const auto red = [](uint32_t x) { return 255 - x * 255 / (width - 1); };
+      put16(blocks, rgb565(red(bx * 4), g, 255 - red(bx * 4)));
+      put16(blocks, rgb565(red(bx * 4 + 3), g, 255 - red(bx * 4 + 3)));
+      for (int row = 0; row < 4; ++row) blocks.push_back(0 | 2 << 2 | 3 << 4 | 1 << 6);
+    }
+  DdsSpec layout;
+  layout.Width = width, layout.Height = height;
+  layout.FourCC = "DXT5";
+  layout.Caps = 0x1000;  // no mipmaps
+  layout.PitchOrLinearSize = static_cast<uint32_t>(blocks.size());
+  layout.Pixels = blocks;
+
+  auto texture = MakeAsset("Texture", "SampleAlphaGradient", 0x21E8AC34, 0x5D3A2F20);
+  texture.Instance = EmbedInBlob(MakeDds(layout));
+  texture.SourceFileName = "art\\textures\\SampleAlphaGradient.tga";
+  assets.push_back(texture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +258,7 @@ int main(int argc, char** argv) {
   layout.Assets = {texture, onDemand, object, external};
   layout.Assets.push_back(SampleCubeMesh(texture));
   AddW3DSampleAssets(layout.Assets);
+  AddTexturePreviewSamples(layout.Assets);
   WriteStream(argv[1], layout);
   return 0;
 }
