@@ -216,15 +216,3 @@ void TForm1::ShowSelectionCount(const std::vector<const velquin::TAssetIndex*>& 
   SetExtractSourcesEnabled(sources);
 }
 
-// Preview dispatch. The sound preview takes this over; until then its assets show the empty
-// panel like any other type. The texture load is in TexturePreview.cpp.
-
-void TForm1::LoadSoundPreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
-                              const fs::path& cdataFile) {
-  (void)typeName, (void)asset, (void)bin, (void)cdataFile;
-  ShowPreviewPanel(PanelDefault);
-}
-
-void TForm1::StopSoundPreview() {}
-
-void TForm1::BitBtn1Click() {}

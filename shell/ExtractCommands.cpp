@@ -11,13 +11,13 @@ namespace {
 using TExtractCommand = void (*)(const velquin::ManifestState&, std::span<const velquin::TAssetIndex* const>,
                                  velquin::TExtractSettings&, velquin::Host&);
 
-// Runs an extraction command over the selection in the busy state, with the sound preview
-// stopped first; the chosen folder becomes the next run's initial folder.
+// Runs an extraction command over the selection in the busy state, with a loaded sound stopped
+// and rewound first; the chosen folder becomes the next run's initial folder.
 void RunExtractCommand(TForm1& form, TExtractCommand command) {
   if (form.IsBusy()) return;
   form.EnterBusy();
   try {
-    form.StopSoundPreview();
+    form.StopSound();
     velquin::TExtractSettings settings{form.ExtractDirectory, form.EALayer3FileName};
     // The command reports its own failures once its progress is shown.
     command(form.State, form.SelectedAssetIndexes(), settings, form);

@@ -43,6 +43,7 @@
 #include "InfoDialog.h"
 #include "LauncherEntry.h"
 #include "PictureImage.h"
+#include "SoundPreview.h"
 #include "QtText.h"
 
 namespace fs = std::filesystem;
@@ -272,14 +273,13 @@ void TForm1::CreateControls() {
   soundLayout->setVerticalSpacing(2);
   LabelSound = Named(new QLabel("0:00.000/0:00.000", PanelSound), "LabelSound");
   LabelSound->setContentsMargins(8, 0, 0, 0);
-  DSTrackBar1 = Named(new QSlider(Qt::Horizontal, PanelSound), "DSTrackBar1");
+  DSTrackBar1 = Named(new TPositionBar(PanelSound), "DSTrackBar1");
   DSTrackBar1->setFixedHeight(25);
   DSTrackBar1->setTickPosition(QSlider::NoTicks);
   DSTrackBar1->setRange(0, 0);
   DSTrackBar1->setPageStep(1);
   BitBtn1 = Named(new QPushButton(PanelSound), "BitBtn1");
   BitBtn1->setFixedSize(25, 25);
-  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   BitBtn2 = Named(new QPushButton(PanelSound), "BitBtn2");
   BitBtn2->setFixedSize(25, 25);
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
@@ -296,6 +296,7 @@ void TForm1::CreateControls() {
   soundLayout->addLayout(buttonRow, 2, 0);
   soundLayout->setRowStretch(3, 1);
   PanelContent->addWidget(PanelSound);
+  CreateSoundPlayer();
   ShowPreviewPanel(PanelDefault);
   SetBackgroundColor(0);
 

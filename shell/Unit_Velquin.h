@@ -6,11 +6,14 @@
 //   AssetList.cpp       opening, filter, list selection, information texts
 //   TexturePreview.cpp  the texture panel: load, picture options, background colour
 //   ExtractCommands.cpp the two extraction commands, overwrite question, folder choice
+//   SoundPreview.cpp    the sound preview: load, player, position bar, playback timers
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
+
+#include <QIcon>
 
 #include <array>
 #include <cstdint>
@@ -25,10 +28,12 @@
 class QCheckBox;
 class QColorDialog;
 class QFileDialog;
+class QAudioOutput;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMediaPlayer;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -44,6 +49,11 @@ class QTimer;
 class THeldFile;
 class TPictureImage;
 class TLauncherEntry;
+class TPositionBar;
+
+namespace velquin {
+class TAudioFile;
+}
 
 class TForm1 : public QMainWindow, public velquin::Host {
   Q_OBJECT
@@ -152,10 +162,40 @@ class TForm1 : public QMainWindow, public velquin::Host {
                           const std::filesystem::path& cdataFile);
   void LoadSoundPreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
                         const std::filesystem::path& cdataFile);
-  // Stops and unloads a loaded sound; nothing when none is loaded.
+  // Stops and unloads a loaded sound (the player lets go of the preview file); nothing when
+  // none is loaded.
   void StopSoundPreview();
   // Play/pause of the sound panel.
   void BitBtn1Click();
+
+  // ---- handlers: sound preview (SoundPreview.cpp) ----
+  // Loads the preview file into the player; shows its duration and starts the timers.
+  void FilterGraph1Activate();
+  void BitBtn2Click();
+  void Timer1Timer();
+  void Timer2Timer();
+  // Stops a loaded sound and rewinds it, keeping it loaded (the extraction commands).
+  void StopSound();
+  // The player holds the preview file.
+  bool SoundLoaded() const;
+  // The time text of the loaded sound's duration.
+  QString DurationText;
+  QMediaPlayer* FilterGraph1 = nullptr;
+  QAudioOutput* AudioOutput1 = nullptr;
+  // The end of a sound and the played stretch (1 ms); the time text (100 ms).
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  // The play button's pictures: 0 play, 1 pause.
+  std::array<QIcon, 2> ImageList1;
+
+ private:
+  void CreateSoundPlayer();
+  void SetPlayPicture(int picture);
+  // The sound into the preview file; false when it holds no sound of this asset afterwards.
+  bool WriteSoundPreview(const velquin::TAudioFile& sound);
+  bool WriteMP3Preview(const std::filesystem::path& cdataFile);
+  // The player reported the end of the sound; Timer1 acts on it.
+  bool FEndOfMedia = false;
 
  private:
   void FilterCheckBoxClick(QCheckBox* box);
@@ -200,7 +240,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   QFrame* PanelColor = nullptr;
   QFrame* PanelSound = nullptr;
   QLabel* LabelSound = nullptr;
-  QSlider* DSTrackBar1 = nullptr;
+  TPositionBar* DSTrackBar1 = nullptr;
   QPushButton* BitBtn1 = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QCheckBox* CheckBoxSoundLoop = nullptr;

@@ -20,6 +20,7 @@
 
 #include "DdsImage.h"
 #include "ShellTestSupport.h"
+#include "SoundBuilder.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
 #include "Unit_Velquin.h"
@@ -91,6 +92,14 @@ StreamSpec FilterStream() {
   return layout;
 }
 
+// A short PCM sound that the preview plays.
+BuiltAsset WindSound() {
+  BuiltAsset wind = WithData(MakeAsset("AudioFile", "Wind", 0x700, 0x701),
+                             velquin::test::AudioFileInstance({.SampleCount = 4410, .SampleRate = 44100}));
+  wind.Cdata = velquin::test::PlainCdata(2, velquin::test::BigEndianPCM(velquin::test::Tone(440, 44100, 4410, 1)));
+  return wind;
+}
+
 // Assets for the selection: references that resolve to one name twice and to two names that
 // differ in case only, an asset without data, sound items of every spelling, a type that no
 // converter takes.
@@ -121,7 +130,7 @@ StreamSpec SelectionStream(uint16_t version) {
                  WithData(MakeAsset("Texture", "ROCK", 0x100, 0x201)),
                  stone,
                  ghost,
-                 WithData(MakeAsset("AudioFile", "Wind", 0x700, 0x701)),
+                 WindSound(),
                  WithData(MakeAsset("audiofile", "quiet", 0x702, 0x703)),
                  WithData(MakeAsset("AudioFileX", "Loud", 0x704, 0x705)),
                  WithData(MakeAsset("AUDIOFILEMP3PASSTHROUGH", "Song", 0x706, 0x707)),
@@ -322,8 +331,12 @@ class AssetListTest : public QObject {
   void rowsCarryTheNameListsIndexObjects() {
     TForm1& form = Opened(FilterStream());
     QCOMPARE(form.ListBox1->item(0)->text(), QString("AudioFile:Wind"));
-    Select(form, {"AudioFile:Wind"});
-    QTRY_VERIFY(form.MAssetInfo->toPlainText().startsWith("Asset: AudioFile:Wind\nIndex: 3\n"));
+    // Its sound (no instance data) cannot be loaded: that is reported once the text is shown.
+    const QStringList errors = BoxTextsDuring([&] {
+      Select(form, {"AudioFile:Wind"});
+      QTRY_VERIFY(form.MAssetInfo->toPlainText().startsWith("Asset: AudioFile:Wind\nIndex: 3\n"));
+    });
+    QCOMPARE(errors.size(), 1);
     const auto selected = form.SelectedAssetIndexes();
     QCOMPARE(selected.size(), size_t(1));
     QCOMPARE(selected[0], form.State.AssetNameList[3].Index.get());
@@ -452,7 +465,10 @@ class AssetListTest : public QObject {
       QVERIFY(form.MAssetInfo->toPlainText().startsWith(expectedStart));
     }
     QVERIFY(!form.ClickTimer->isActive());
-    QCOMPARE(form.PanelContent->currentWidget(), item == "Texture:Rock" ? form.PanelTexture : form.PanelDefault);
+    // Only the exact type names are loaded as a texture or a sound.
+    QCOMPARE(form.PanelContent->currentWidget(), item == "Texture:Rock"     ? form.PanelTexture
+                                                 : item == "AudioFile:Wind" ? form.PanelSound
+                                                                            : form.PanelDefault);
     QVERIFY(form.MMEditExtractAssets->isEnabled());
   }
 

@@ -158,7 +158,14 @@ Bytes SilentMP3(uint32_t frames) {
   constexpr uint8_t kHeader[4] = {0xFF, 0xFB, 0x90, 0xC0};
   constexpr size_t kFrameSize = 144 * 128000 / 44100;  // 417 bytes
   Bytes out;
-  out.reserve(frames * kFrameSize);
+  out.reserve((frames + 1) * kFrameSize);
+  // A first frame with the "Xing" tag and the frame count, so players know the duration at once.
+  out.insert(out.end(), kHeader, kHeader + 4);
+  out.resize(out.size() + 17, 0);  // side information of a mono frame
+  PutBytes(out, "Xing");
+  for (const uint32_t value : {1u, frames})  // flags: frame count present; the count
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  out.resize(kFrameSize, 0);
   for (uint32_t i = 0; i < frames; ++i) {
     out.insert(out.end(), kHeader, kHeader + 4);
     out.resize(out.size() + kFrameSize - 4, 0);

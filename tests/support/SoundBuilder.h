@@ -46,7 +46,8 @@ std::vector<int16_t> Tone(double frequency, uint32_t sampleRate, uint32_t sample
                           double amplitude = 12000);
 
 // `frames` MPEG-1 Layer III frames of silence (128 kbit/s, 44.1 kHz, mono): a 4-byte header
-// and zeroed side information and data each, 26.1 ms a frame.
+// and zeroed side information and data each, 26.1 ms a frame; before them a frame that tells
+// the frame count ("Xing").
 Bytes SilentMP3(uint32_t frames);
 
 }  // namespace velquin::test
