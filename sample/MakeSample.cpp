@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "DdsImage.h"
+#include "SoundBuilder.h"
 #include "StreamBuilder.h"
 #include "W3DInstances.h"
 #include "W3DMeshBuilder.h"
@@ -208,6 +209,30 @@ void AddTexturePreviewSamples(std::vector<BuiltAsset>& assets) {
   assets.push_back(texture);
 }
 
+// Two sounds to press play on: a second of an XAS chord and half a second of a PCM beep.
+void AddSoundSamples(std::vector<BuiltAsset>& assets) {
+  constexpr uint32_t kAudioFileType = 0x166B084D, kRate = 22050;
+  std::vector<int16_t> chord = Tone(440, kRate, kRate, 2, 6000);
+  const std::vector<int16_t> fifth = Tone(660, kRate, kRate, 2, 4000);
+  for (size_t i = 0; i < chord.size(); ++i) chord[i] = static_cast<int16_t>(chord[i] + fifth[i]);
+  auto xas = MakeAsset("AudioFile", "SampleChord", kAudioFileType, 0x5A5A0001);
+  xas.TypeHash = 0x0C3D4E5F;
+  xas.InstanceHash = 0x33333333;
+  xas.Instance = AudioFileInstance({.SampleCount = kRate, .SampleRate = kRate, .Channels = 2,
+                                    .SubtitleName = "DialogEvent:SampleChordSubtitle"});
+  xas.Cdata = PlainCdata(4, EncodeXas(chord, 2));
+  xas.SourceFileName = "audio\\SampleChord.wav";
+
+  auto pcm = MakeAsset("AudioFile", "SampleBeep", kAudioFileType, 0x5A5A0002);
+  pcm.TypeHash = 0x0C3D4E5F;
+  pcm.InstanceHash = 0x44444444;
+  pcm.Instance = AudioFileInstance({.SampleCount = kRate / 2, .SampleRate = kRate, .Channels = 1});
+  pcm.Cdata = PlainCdata(2, BigEndianPCM(Tone(880, kRate, kRate / 2, 1, 8000)));
+  pcm.SourceFileName = "audio\\SampleBeep.wav";
+  assets.push_back(std::move(xas));
+  assets.push_back(std::move(pcm));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,6 +284,7 @@ int main(int argc, char** argv) {
   layout.Assets.push_back(SampleCubeMesh(texture));
   AddW3DSampleAssets(layout.Assets);
   AddTexturePreviewSamples(layout.Assets);
+  AddSoundSamples(layout.Assets);
   WriteStream(argv[1], layout);
   return 0;
 }
