@@ -1,0 +1,99 @@
+// Decoding a stereo 44.1 kHz XAS sound to a WAV file through SaveWAV, with the window's real
+// throttled pump and with a host whose pump does nothing: the difference is what the 64 turns
+// per channel frame cost. 1 and 10 minutes show that the time per frame stays flat. Floor
+// measured in the same run: writing the same number of WAV bytes as one output file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <map>
+#include <memory>
+
+#include "ConverterFiles.h"
+#include "HeadlessHost.h"
+#include "SoundBuilder.h"
+#include "TempDir.h"
+#include "Unit_Velquin.h"
+#include "audio/AudioFile.h"
+
+namespace velquin {
+namespace {
+
+constexpr uint32_t kRate = 44100;
+
+// `minutes` of stereo XAS: frames of pseudo-random bytes decode like any other.
+const TAudioFile& Sound(int minutes) {
+  static std::map<int, std::unique_ptr<TAudioFile>> sounds;
+  auto& sound = sounds[minutes];
+  if (!sound) {
+    const uint32_t samples = kRate * 60u * static_cast<uint32_t>(minutes);
+    const uint64_t frames = (samples + 127) / 128;
+    Bytes coded(frames * 2 * 76);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : coded) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    sound = std::make_unique<TAudioFile>(
+        "bench", "bench.cdata", test::AudioFileInstance({.SampleCount = samples, .SampleRate = kRate, .Channels = 2}), 0,
+        test::PlainCdata(4, coded));
+  }
+  return *sound;
+}
+
+test::TempDir& Dir() {
+  static test::TempDir dir;
+  return dir;
+}
+
+class QuietHost : public test::HeadlessHost {
+ public:
+  void Pump() override {}
+};
+
+void Report(benchmark::State& state, int minutes) {
+  const double frames = (kRate * 60.0 * minutes + 127) / 128;
+  // Seconds per stereo frame, and seconds of sound per second of work.
+  state.counters["s_per_frame"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["x_real_time"] = benchmark::Counter(60.0 * minutes, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SaveWAV_QuietPump(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const TAudioFile& sound = Sound(minutes);
+  QuietHost host;
+  for (auto _ : state) sound.SaveWAV({}, Dir() / "quiet.wav", {}, host);
+  Report(state, minutes);
+}
+
+void BM_SaveWAV_WindowPump(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const TAudioFile& sound = Sound(minutes);
+  static TForm1* window = new TForm1;
+  for (auto _ : state) sound.SaveWAV({}, Dir() / "window.wav", {}, *window);
+  Report(state, minutes);
+}
+
+void BM_FloorWriteWAVBytes(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const Bytes wav(44 + uint64_t(kRate) * 60 * minutes * 4, 0x5A);
+  for (auto _ : state) WriteOutputFile(Dir() / "floor.wav", wav);
+  Report(state, minutes);
+}
+
+BENCHMARK(BM_FloorWriteWAVBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWAV_QuietPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWAV_WindowPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velquin
+
+int main(int argc, char** argv) {
+  // The window keeps its folders under a home of its own.
+  static velquin::test::TempDir home;
+  qputenv("HOME", home.Path().c_str());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
