@@ -103,8 +103,10 @@ std::unique_ptr<THeldFile> THeldFile::CreatePreview(const fs::path& folder, cons
 }
 
 void THeldFile::Rewrite(std::span<const uint8_t> data) {
-  if (FFd < 0 || ftruncate(FFd, 0) != 0 || lseek(FFd, 0, SEEK_SET) != 0) throw velquin::FileCreateError(FPath.string());
-  if (!WriteAll(FFd, data)) {
+  if (FFd < 0 || lseek(FFd, 0, SEEK_SET) != 0) throw velquin::FileCreateError(FPath.string());
+  // Written over the old content and then cut to its length: a picture of the same size
+  // reuses the file's pages instead of freeing and taking them again.
+  if (!WriteAll(FFd, data) || ftruncate(FFd, static_cast<off_t>(data.size())) != 0) {
     const int writeErrno = errno;
     (void)ftruncate(FFd, 0);
     errno = writeErrno;

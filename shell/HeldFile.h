@@ -32,7 +32,7 @@ class THeldFile {
 
   // Replaces the whole content with `data` through the held descriptor, so the file keeps its
   // inode and this copy never lets go of it. Fails with the file-creation error when the file
-  // cannot be emptied and with "Stream write error" when the bytes do not fit; the file is then
+  // is no longer held and with "Stream write error" when the bytes do not fit; the file is then
   // left empty rather than half-written.
   void Rewrite(std::span<const uint8_t> data);
 

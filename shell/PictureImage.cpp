@@ -8,8 +8,9 @@
 TPictureImage::TPictureImage(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
 
 void TPictureImage::SetPicture(const QImage& picture) {
-  // Drawn premultiplied, so each repaint blends without converting the whole picture again.
-  FPicture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied) : picture;
+  // Kept as it is: a repaint converts only the part it draws, where converting the whole
+  // picture up front would cost a large texture's load as much as its decoding.
+  FPicture = picture;
   update();
 }
 
