@@ -19,6 +19,7 @@
 #include "DdsImage.h"
 #include "PictureImage.h"
 #include "ShellTestSupport.h"
+#include "SoundBuilder.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
 #include "Unit_Velquin.h"
@@ -317,6 +318,35 @@ class TexturePreviewTest : public QObject {
     QVERIFY(form.Image1->Picture().isNull());
     QCOMPARE(form.PreviewImageWidth, 0u);
     QCOMPARE(fs::file_size(form.PreviewFileName), uintmax_t(0));
+  }
+
+  // The picture is redrawn from memory: a sound in the preview file changes nothing for it, and
+  // the toggle leaves the sound's panel and file alone.
+  void transparencyWhileASoundIsShown() {
+    velquin::test::SoundSpec tone;
+    tone.SampleCount = 4410;
+    BuiltAsset sound = MakeAsset("AudioFile", "Tone", 0x30, 2);
+    sound.Instance = velquin::test::AudioFileInstance(tone);
+    sound.Cdata = velquin::test::PlainCdata(2, velquin::test::BigEndianPCM(velquin::test::Tone(440, 44100, 4410, 1)));
+    TForm1& form = Opened({TextureAsset("Glass", 1, PlainDds(2, 2, 0x80FF0000)), sound});
+    form.SetBackgroundColor(BlueBackground);
+    QCOMPARE(Select(form, "Texture:Glass"), QStringList());
+    const QImage transparent = Shown(form);
+    QCOMPARE(Select(form, "AudioFile:Tone"), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.ClickTimer->isActive() && !form.IsBusy(), 20000);
+    QCOMPARE(form.PanelContent->currentWidget(), form.PanelSound);
+    const Bytes wav = velquin::test::ReadFileBytes(form.PreviewFileName);
+    QVERIFY(wav.size() > 44 && std::equal(wav.begin(), wav.begin() + 4, "RIFF"));
+
+    form.CheckBox4->setChecked(false);
+    QCOMPARE(form.PanelContent->currentWidget(), form.PanelSound);
+    QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), wav);
+    QCOMPARE(PixelAt(Shown(form), 0, 0), Red);
+    form.CheckBox4->setChecked(true);
+    QCOMPARE(form.PanelContent->currentWidget(), form.PanelSound);
+    QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), wav);
+    QCOMPARE(Shown(form), transparent);
+    QCOMPARE(form.PreviewImageWidth, 2u);
   }
 
   // The stored options reach the panel at the first showing and act on the next load.
