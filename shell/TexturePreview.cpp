@@ -102,9 +102,8 @@ void TForm1::ConnectTexturePreview() {
   new TEventHook(ScrollBox1->viewport(), IsResize, [this] { ScrollBox1Resize(); });
 }
 
-void TForm1::LoadTexturePreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
+void TForm1::LoadTexturePreview(const std::string& typeName, const velquin::TManifestAsset&, std::istream& bin,
                                 const fs::path& cdataFile) {
-  (void)asset;
   const TPreviewDds dds = ReadPreviewDds(typeName, bin, cdataFile);
   PreviewImage = ToImage(velquin::DecodeDds(dds.Image));
   PreviewImageWidth = static_cast<uint32_t>(PreviewImage.width());
