@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Errors.h"
@@ -33,11 +34,77 @@ Bytes ReadStreamBytes(std::istream& source, uint64_t count) {
   return data;
 }
 
+namespace {
+
+// The text of a value below 10^7 from exact integer arithmetic: the value scaled to the
+// decimals kept (6, or fewer so that at most 8 digits remain) and rounded half away from zero,
+// which is what the digit rounding below gives, at a fraction of its cost (meshes write
+// millions of numbers). Gives false for the rest, and where a fraction just below one half
+// could round differently there, after its rounding to 18 significant digits.
+bool SmallFloatToUTF8(float value, std::string& out) {
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 1e7f)) return false;
+  uint32_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const uint32_t biased = bits >> 23;
+  const uint64_t mantissa = (bits & 0x7FFFFFu) | (biased != 0 ? 0x800000u : 0u);
+  const int exponent2 = biased != 0 ? static_cast<int>(biased) - 150 : -149;  // magnitude = mantissa × 2^exponent2
+
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const auto integer = static_cast<uint32_t>(magnitude);
+  const int decimals = integer >= 1000000 ? 1
+                       : integer >= 100000 ? 2
+                       : integer >= 10000  ? 3
+                       : integer >= 1000   ? 4
+                       : integer >= 100    ? 5
+                                           : 6;
+  const uint64_t scaled = mantissa * kPowers[decimals];  // below 2^44
+  uint64_t rounded = 0;
+  if (exponent2 >= 0) {
+    rounded = scaled << exponent2;
+  } else if (const int shift = -exponent2; shift < 64) {
+    rounded = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    if (rest >= half)
+      ++rounded;
+    else if (shift > 33 && half - rest < (uint64_t(1) << (shift - 33)))
+      return false;
+  }
+  if (rounded == 0) {
+    out = "0.000000";
+    return true;
+  }
+  // The digits of the scaled value, with the point set before its last `decimals` digits.
+  char digits[24];
+  const auto digitsEnd = std::to_chars(digits, digits + sizeof digits, rounded).ptr;
+  const auto count = static_cast<int>(digitsEnd - digits);
+  char buffer[32];
+  char* end = buffer;
+  if (value < 0) *end++ = '-';
+  if (count <= decimals) {
+    *end++ = '0';
+    *end++ = '.';
+    for (int i = count; i < decimals; ++i) *end++ = '0';
+    end = std::copy(digits, digitsEnd, end);
+  } else {
+    end = std::copy(digits, digitsEnd - decimals, end);
+    *end++ = '.';
+    end = std::copy(digitsEnd - decimals, digitsEnd, end);
+  }
+  for (int i = decimals; i < 6; ++i) *end++ = '0';
+  out.assign(buffer, end);
+  return true;
+}
+
+}  // namespace
+
 std::string FloatToUTF8(float value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   constexpr std::string_view kZero = "0.000000";
   if (value == 0) return std::string(kZero);
+  if (std::string small; SmallFloatToUTF8(value, small)) return small;
 
   // The exact magnitude rounded to 18 significant digits: "d.ddddddddddddddddde-XX".
   char buffer[40];

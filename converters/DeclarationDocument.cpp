@@ -9,17 +9,25 @@ namespace velquin {
 
 namespace {
 
+constexpr bool NeedsEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
+
+// Runs without a character to escape are appended whole: declarations hold millions of numbers.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!NeedsEscape(c)) continue;
+    out.append(text.data() + start, i - start);
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      default: out += "&apos;"; break;
     }
+    start = i + 1;
   }
+  out.append(text.data() + start, text.size() - start);
 }
 
 void AppendIndent(std::string& out, int depth) { out.append(static_cast<size_t>(depth), '\t'); }
