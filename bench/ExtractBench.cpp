@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "ExtractAssets.h"
+#include "ExtractBenchHost.h"
 #include "ExtractSources.h"
 #include "HeadlessHost.h"
 #include "ManifestState.h"
@@ -27,14 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kAssetBytes = 64 * 1024;
 
-// Records nothing, like a window whose pump has nothing to do; the output folder is new, so no
-// overwrite question comes up (one would be answered Yes).
-class BenchHost : public test::HeadlessHost {
- public:
-  void ProgressStart(int, const std::string&) override {}
-  void ProgressStep() override {}
-  void ProgressEnd() override {}
-};
+using bench::BenchHost;
 
 // A DDS image (DXT5, mipmaps) filling the asset's instance data behind its blob header.
 Bytes TextureInstance(uint32_t seed) {

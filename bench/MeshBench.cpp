@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ConverterFiles.h"
+#include "ExtractBenchHost.h"
 #include "ExtractSources.h"
 #include "HeadlessHost.h"
 #include "ManifestState.h"
@@ -49,12 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchHost : public test::HeadlessHost {
- public:
-  void ProgressStart(int, const std::string&) override {}
-  void ProgressStep() override {}
-  void ProgressEnd() override {}
-};
+using bench::BenchHost;
 
 uint32_t NextRandom(uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; }
 float RandomFloat(uint32_t& seed) { return static_cast<float>(NextRandom(seed) >> 8) / 65536.0f - 128.0f; }

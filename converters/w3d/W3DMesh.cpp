@@ -1,7 +1,7 @@
 #include "w3d/W3DMesh.h"
 
 #include <algorithm>
-#include <cstring>
+#include <type_traits>
 
 #include "BaseAsset.h"
 #include "ByteReader.h"
@@ -104,6 +104,35 @@ class TMeshReader {
     CheckRange(offset, count, size);
     Hold(count, ID);
     return Read(offset, count, size);
+  }
+
+  // count little-endian values (uint16_t, uint32_t or float) at B + offset into list.
+  template <class T>
+  void ReadList(uint64_t offset, uint32_t count, std::vector<T>& list, std::string_view ID) {
+    const auto bytes = ReadEntries(offset, count, sizeof(T), ID);
+    list.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if constexpr (std::is_same_v<T, uint16_t>)
+        list[i] = ReadU16(bytes, 2u * i);
+      else if constexpr (std::is_same_v<T, uint32_t>)
+        list[i] = ReadU32(bytes, 4u * i);
+      else
+        list[i] = ReadF32(bytes, 4u * i);
+    }
+  }
+
+  // count records of size bytes one after another from B + offset into records, each filled
+  // by readRecord from its bytes; a record may read what it points to.
+  template <class TRecord, class TReadRecord>
+  void ReadTable(uint32_t offset, uint32_t count, uint32_t size, std::vector<TRecord>& records, TPumpCounter& pump,
+                 std::string_view ID, TReadRecord readRecord) {
+    CheckRange(offset, count, size);
+    Hold(count, ID);
+    records.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      pump();
+      readRecord(records[i], Read(uint64_t(offset) + uint64_t(i) * size, 1, size));
+    }
   }
 
   // Counts entries that the mesh will hold before they are allocated. Data may be read more
@@ -295,21 +324,14 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
 }
 
 void ReadTriangles(TMesh& mesh, TMeshReader& reader, TPumpCounter& pump, std::string_view ID) {
-  reader.CheckRange(mesh.TrianglesOffset, mesh.TrianglesCount, kTriangleSize);
-  reader.Hold(mesh.TrianglesCount, ID);
-  mesh.Triangles.resize(mesh.TrianglesCount);
-  for (uint32_t t = 0; t < mesh.TrianglesCount; ++t) {
-    pump();
-    TTriangle& triangle = mesh.Triangles[t];
-    const auto r = reader.Read(uint64_t(mesh.TrianglesOffset) + uint64_t(t) * kTriangleSize, 1, kTriangleSize);
-    triangle.VCount = ReadU32(r, 0);
-    triangle.VOffset = ReadU32(r, 4);
-    triangle.Nrm = Vector3At(r, 8);
-    triangle.Dist = ReadF32(r, 20);
-    const auto indexes = reader.ReadEntries(triangle.VOffset, triangle.VCount, 4, ID);
-    triangle.V.resize(triangle.VCount);
-    for (uint32_t i = 0; i < triangle.VCount; ++i) triangle.V[i] = ReadU32(indexes, 4u * i);
-  }
+  reader.ReadTable(mesh.TrianglesOffset, mesh.TrianglesCount, kTriangleSize, mesh.Triangles, pump, ID,
+                   [&](TTriangle& triangle, std::span<const uint8_t> r) {
+                     triangle.VCount = ReadU32(r, 0);
+                     triangle.VOffset = ReadU32(r, 4);
+                     triangle.Nrm = Vector3At(r, 8);
+                     triangle.Dist = ReadF32(r, 20);
+                     reader.ReadList(triangle.VOffset, triangle.VCount, triangle.V, ID);
+                   });
 }
 
 std::string ReadText(TMeshReader& reader, uint32_t offset, uint32_t length, std::string_view ID) {
@@ -320,9 +342,7 @@ std::string ReadText(TMeshReader& reader, uint32_t offset, uint32_t length, std:
 void ReadConstants(TMesh& mesh, const TMeshSource& source, TVariant variant, TMeshReader& reader,
                    TPumpCounter& pump) {
   const uint32_t count = mesh.FXShaderConstantOffsetsCount;
-  const auto offsets = reader.ReadEntries(mesh.FXShaderConstantOffsetsOffset, count, 4, source.ID);
-  mesh.FXShaderConstantOffsets.resize(count);
-  for (uint32_t i = 0; i < count; ++i) mesh.FXShaderConstantOffsets[i] = ReadU32(offsets, 4u * i);
+  reader.ReadList(mesh.FXShaderConstantOffsetsOffset, count, mesh.FXShaderConstantOffsets, source.ID);
   mesh.FXShaderConstants.assign(count, {});
   for (uint32_t i = 0; i < count; ++i) {
     pump();
@@ -336,9 +356,7 @@ void ReadConstants(TMesh& mesh, const TMeshSource& source, TVariant variant, TMe
       const auto more = reader.Read(at + kConstantHeadSize, 1, 8);
       c.BoolOrIntOrTextureOrFloatsCount = ReadU32(more, 0);
       c.FloatsOffset = ReadU32(more, 4);
-      const auto floats = reader.ReadEntries(c.FloatsOffset, c.BoolOrIntOrTextureOrFloatsCount, 4, source.ID);
-      c.Floats.resize(c.BoolOrIntOrTextureOrFloatsCount);
-      for (size_t f = 0; f < c.Floats.size(); ++f) c.Floats[f] = ReadF32(floats, 4u * f);
+      reader.ReadList(c.FloatsOffset, c.BoolOrIntOrTextureOrFloatsCount, c.Floats, source.ID);
     } else if (c.Hash == kConstantTexture || c.Hash == kConstantBool || c.Hash == kConstantInt) {
       c.BoolOrIntOrTextureOrFloatsCount = ReadU32(reader.Read(at + kConstantHeadSize, 1, 4), 0);
       if (c.Hash == kConstantTexture) {
@@ -360,27 +378,20 @@ void ReadTree(TAABTree& tree, uint32_t treeOffset, TMeshReader& reader, TPumpCou
   tree.PolyIndicesOffset = ReadU32(h, 4);
   tree.NodesCount = ReadU32(h, 8);
   tree.NodesOffset = ReadU32(h, 12);
-  const auto polys = reader.ReadEntries(tree.PolyIndicesOffset, tree.PolyIndicesCount, 4, ID);
-  tree.PolyIndices.resize(tree.PolyIndicesCount);
-  for (uint32_t i = 0; i < tree.PolyIndicesCount; ++i) tree.PolyIndices[i] = ReadU32(polys, 4u * i);
-  reader.CheckRange(tree.NodesOffset, tree.NodesCount, kNodeSize);
-  reader.Hold(tree.NodesCount, ID);
-  tree.Nodes.resize(tree.NodesCount);
-  for (uint32_t n = 0; n < tree.NodesCount; ++n) {
-    pump();
-    TNode& node = tree.Nodes[n];
-    const auto r = reader.Read(uint64_t(tree.NodesOffset) + uint64_t(n) * kNodeSize, 1, kNodeSize);
-    node.Min = Vector3At(r, 0);
-    node.Max = Vector3At(r, 12);
-    node.ChildrenOffset = ReadU32(r, 24);
-    node.PolysOffset = ReadU32(r, 28);
-    node.ChildrenOrPolys = {};
-    const uint32_t pairOffset = node.ChildrenOffset != 0 ? node.ChildrenOffset : node.PolysOffset;
-    if (pairOffset != 0) {
-      const auto pair = reader.Read(pairOffset, 1, kPairSize);
-      node.ChildrenOrPolys = {ReadU32(pair, 0), ReadU32(pair, 4)};
-    }
-  }
+  reader.ReadList(tree.PolyIndicesOffset, tree.PolyIndicesCount, tree.PolyIndices, ID);
+  reader.ReadTable(tree.NodesOffset, tree.NodesCount, kNodeSize, tree.Nodes, pump, ID,
+                   [&](TNode& node, std::span<const uint8_t> r) {
+                     node.Min = Vector3At(r, 0);
+                     node.Max = Vector3At(r, 12);
+                     node.ChildrenOffset = ReadU32(r, 24);
+                     node.PolysOffset = ReadU32(r, 28);
+                     node.ChildrenOrPolys = {};
+                     const uint32_t pairOffset = node.ChildrenOffset != 0 ? node.ChildrenOffset : node.PolysOffset;
+                     if (pairOffset != 0) {
+                       const auto pair = reader.Read(pairOffset, 1, kPairSize);
+                       node.ChildrenOrPolys = {ReadU32(pair, 0), ReadU32(pair, 4)};
+                     }
+                   });
 }
 
 }  // namespace
@@ -391,9 +402,7 @@ void ReadMesh(TMesh& mesh, const TMeshSource& source, Host& host) {
   const TVariant variant = VariantOf(source.TypeHash);
   ReadHeaders(mesh, reader);
   TVertexData& v = mesh.VertexData;
-  const auto bones = reader.ReadEntries(v.BoneNumbersOffset, v.BoneNumbersCount, 2, source.ID);
-  v.BoneNumbers.resize(v.BoneNumbersCount);
-  for (uint32_t i = 0; i < v.BoneNumbersCount; ++i) v.BoneNumbers[i] = ReadU16(bones, 2u * i);
+  reader.ReadList(v.BoneNumbersOffset, v.BoneNumbersCount, v.BoneNumbers, source.ID);
 
   if (v.VerticesCount > 0) {
     if (variant == TVariant::Unknown)
