@@ -173,14 +173,20 @@ Stream& MixedStreamOf(int assets) {
   }
   stream.Manifest = dir / ("mixed" + std::to_string(assets) + ".manifest");
   test::WriteStream(stream.Manifest, layout);
+  // A stream as users have it, not seconds old: a folder changed just now is listed again for
+  // every missing cdata file, in case a change slipped past its timestamp.
+  const fs::path cdataFolder = dir / ("mixed" + std::to_string(assets)) / "cdata";
+  fs::last_write_time(cdataFolder, fs::last_write_time(cdataFolder) - std::chrono::hours(1));
   test::HeadlessHost opening;
   stream.State = LoadManifest(stream.Manifest, opening);
   for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
   return stream;
 }
 
-// Seconds to write files of the records' and cdata copies' names and sizes, with nothing else to do.
-double WriteRecordsSeconds(const Stream& stream, const fs::path& folder) {
+// Seconds to write files of the records' and cdata copies' names and sizes with nothing else to
+// do: plainly (open, write, close), or whole as the command writes them (a new temporary file
+// beside each, renamed over its name).
+double WriteRecordsSeconds(const Stream& stream, const fs::path& folder, bool whole) {
   const ManifestState& s = stream.State;
   std::vector<std::pair<std::string, size_t>> files;
   for (uint32_t i = 0; i < s.AssetCount(); ++i) {
@@ -197,10 +203,12 @@ double WriteRecordsSeconds(const Stream& stream, const fs::path& folder) {
   const Bytes bytes(64 * 1024, 0x5A);
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [name, size] : files) {
-    const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const std::string temporary = whole ? name + ".tmp" : name;
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | (whole ? O_EXCL : O_TRUNC), 0666);
     const bool written = file >= 0 && ::write(file, bytes.data(), size) == ssize_t(size);
     if (file >= 0) ::close(file);
-    if (!written) throw std::runtime_error("cannot write " + name);
+    if (!written || (whole && ::rename(temporary.c_str(), name.c_str()) != 0))
+      throw std::runtime_error("cannot write " + name);
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -209,11 +217,13 @@ void BM_ExtractAssets(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
   Stream& stream = MixedStreamOf(assets);
   test::TempDir out;
-  double floor = 0, extract = 0;
+  double floor = 0, wholeFloor = 0, extract = 0;
   for (auto _ : state) {
-    fs::create_directory(out / "files");
-    floor += WriteRecordsSeconds(stream, out / "files");
-    fs::remove_all(out / "files");
+    for (const bool whole : {false, true}) {
+      fs::create_directory(out / "files");
+      (whole ? wholeFloor : floor) += WriteRecordsSeconds(stream, out / "files", whole);
+      fs::remove_all(out / "files");
+    }
     BenchHost host;
     host.ChosenFolder = out / "assets";
     fs::create_directory(host.ChosenFolder);
@@ -228,8 +238,10 @@ void BM_ExtractAssets(benchmark::State& state) {
   }
   state.counters["per_asset"] =
       benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  // Throughput as a share of the floor's: 1 means as fast as writing the same files plainly.
+  // Throughput as a share of the floors': 1 means as fast as writing the same files plainly, or
+  // whole through temporary files.
   state.counters["vs_files_floor"] = floor / extract;
+  state.counters["vs_whole_files_floor"] = wholeFloor / extract;
 }
 
 BENCHMARK(BM_CopyFileFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
