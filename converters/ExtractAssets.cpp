@@ -25,14 +25,12 @@ class TCompanionReaders {
  public:
   explicit TCompanionReaders(const ManifestState& state) : FState(state) {}
 
-  std::istream& Stream(DataFile file) {
+  TReadLockedFile& File(DataFile file) {
     if (!FFiles[0]) {
       for (const DataFile each : {DataFile::Instance, DataFile::Relocation, DataFile::Import})
         FFiles[static_cast<int>(each)].emplace(FState.CompanionFile(each));
     }
-    std::istream& stream = FFiles[static_cast<int>(file)]->Stream();
-    stream.clear();
-    return stream;
+    return *FFiles[static_cast<int>(file)];
   }
 
  private:
@@ -48,11 +46,9 @@ struct TDataRange {
 };
 
 TDataRange CheckedRange(TCompanionReaders& companions, DataFile file, uint64_t position, uint32_t size) {
-  std::istream& stream = companions.Stream(file);
-  stream.seekg(0, std::ios::end);
-  const std::streamoff length = stream.tellg();
-  if (length < 0 || !InBounds(static_cast<uint64_t>(length), position, size)) throw ReadError();
-  return {&stream, position, size};
+  TReadLockedFile& companion = companions.File(file);
+  if (!InBounds(companion.Size(), position, size)) throw ReadError();
+  return {&companion.Stream(), position, size};
 }
 
 // The bytes of a name from `offset` in its buffer up to the first NUL byte, at most to the
@@ -111,6 +107,7 @@ Bytes BuildAssetRecord(const ManifestState& state, std::span<const uint8_t> mani
   for (const TDataRange& range : data) {
     const size_t at = record.size();
     record.resize(at + range.Size);
+    range.Stream->clear();
     range.Stream->seekg(static_cast<std::streamoff>(range.Position));
     range.Stream->read(reinterpret_cast<char*>(record.data() + at), range.Size);
     if (static_cast<uint64_t>(range.Stream->gcount()) != range.Size) throw ReadError();

@@ -120,14 +120,10 @@ class TTemporaryTrackFile {
 }  // namespace
 
 void ConvertPathMusicTrack(TSourceAsset& asset) {
-  TReadLockedFile cdata(asset.CdataPath());
-  std::istream& stream = cdata.Stream();
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
-  stream.seekg(0);
-  const Bytes container = ReadStreamBytes(stream, size > 0 ? static_cast<uint64_t>(size) : 0);
-  const TPathMusicTrack music = ReadPathMusicTrack(container, &asset.TheHost);
   Host& host = asset.TheHost;
+  TReadLockedFile cdata(asset.CdataPath());
+  const Bytes container = ReadStreamBytes(cdata.Stream(), cdata.Size());
+  const TPathMusicTrack music = ReadPathMusicTrack(container, &host);
   ForEachMusicTrack(music, container, [&](uint32_t i, std::span<const uint8_t> track) {
     host.Pump();
     const std::string n = std::to_string(i + 1);
