@@ -73,10 +73,33 @@ Stream& StreamOf(int assets) {
   return stream;
 }
 
-void PerAsset(benchmark::State& state, int assets) {
-  state.SetBytesProcessed(int64_t(state.iterations()) * assets * int64_t(kAssetBytes));
+// Time per asset of an iteration.
+void PerAssetTime(benchmark::State& state, int assets) {
   state.counters["per_asset"] =
       benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void PerAsset(benchmark::State& state, int assets) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * assets * int64_t(kAssetBytes));
+  PerAssetTime(state, assets);
+}
+
+using TExtractCommand = void (*)(const ManifestState&, std::span<const TAssetIndex* const>, TExtractSettings&, Host&);
+
+// Seconds of one run of the command over the whole stream into a new folder (removed again),
+// which is also the iteration's time.
+double ExtractSeconds(benchmark::State& state, TExtractCommand command, const Stream& stream, const fs::path& folder) {
+  BenchHost host;
+  host.ChosenFolder = folder;
+  fs::create_directory(folder);
+  TExtractSettings settings;
+  const auto start = std::chrono::steady_clock::now();
+  command(stream.State, stream.Selection, settings, host);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
+  fs::remove_all(folder);
+  return seconds;
 }
 
 // Seconds to copy the stream's ".bin" file (the same bytes) with one copy_file.
@@ -133,17 +156,7 @@ void BM_ExtractSources(benchmark::State& state) {
     fs::create_directory(out / "files");
     filesFloor += WriteFilesSeconds(assets, out / "files");
     fs::remove_all(out / "files");
-    BenchHost host;
-    host.ChosenFolder = out / "sources";
-    fs::create_directory(host.ChosenFolder);
-    TExtractSettings settings;
-    const auto start = std::chrono::steady_clock::now();
-    ExtractSources(stream.State, stream.Selection, settings, host);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    extract += seconds;
-    if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
-    fs::remove_all(host.ChosenFolder);
+    extract += ExtractSeconds(state, ExtractSources, stream, out / "sources");
   }
   PerAsset(state, assets);
   // Throughput as a share of each floor's: 1 means as fast as copying the bytes in one piece,
@@ -224,20 +237,9 @@ void BM_ExtractAssets(benchmark::State& state) {
       (whole ? wholeFloor : floor) += WriteRecordsSeconds(stream, out / "files", whole);
       fs::remove_all(out / "files");
     }
-    BenchHost host;
-    host.ChosenFolder = out / "assets";
-    fs::create_directory(host.ChosenFolder);
-    TExtractSettings settings;
-    const auto start = std::chrono::steady_clock::now();
-    ExtractAssets(stream.State, stream.Selection, settings, host);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    extract += seconds;
-    if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
-    fs::remove_all(host.ChosenFolder);
+    extract += ExtractSeconds(state, ExtractAssets, stream, out / "assets");
   }
-  state.counters["per_asset"] =
-      benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  PerAssetTime(state, assets);
   // Throughput as a share of the floors': 1 means as fast as writing the same files plainly, or
   // whole through temporary files.
   state.counters["vs_files_floor"] = floor / extract;

@@ -141,12 +141,8 @@ void ExtractAsset(const ManifestState& state, std::span<const uint8_t> manifest,
 
 void ExtractAssets(const ManifestState& state, std::span<const TAssetIndex* const> selected,
                    TExtractSettings& settings, Host& host) {
-  const fs::path folder = host.BrowseForFolder("Extract assets to:", settings.ExtractDirectory);
-  if (folder.empty()) return;
-  host.ProgressStart(static_cast<int>(selected.size()), "Extracting Assets:");
-  host.AskOverwrite = true;
-  settings.ExtractDirectory = folder;
-  try {
+  RunExtraction("Extract assets to:", "Extracting Assets:", selected.size(), settings, host,
+                [&](const fs::path& folder) {
     const Bytes manifest = ReadWholeFile(state.ManifestFileName);
     TCompanionReaders companions(state);
     for (const TAssetIndex* item : selected) {
@@ -156,11 +152,7 @@ void ExtractAssets(const ManifestState& state, std::span<const TAssetIndex* cons
       ExtractAsset(state, manifest, index, folder, companions, host);
       host.ProgressStep();
     }
-  } catch (...) {
-    host.ProgressError(std::current_exception());
-    return;
-  }
-  host.ProgressEnd();
+  });
 }
 
 }  // namespace velquin

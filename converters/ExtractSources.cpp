@@ -183,14 +183,26 @@ void ExtractOne(TSourceAsset& asset, const TSourceConversion& conversion) {
 
 }  // namespace
 
-void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* const> selected,
-                    TExtractSettings& settings, Host& host) {
-  const fs::path folder = host.BrowseForFolder("Extract sources to:", settings.ExtractDirectory);
+void RunExtraction(const std::string& folderTitle, const std::string& status, size_t selectedCount,
+                   TExtractSettings& settings, Host& host, const std::function<void(const fs::path&)>& walk) {
+  const fs::path folder = host.BrowseForFolder(folderTitle, settings.ExtractDirectory);
   if (folder.empty()) return;
-  host.ProgressStart(static_cast<int>(selected.size()), "Extracting Sources:");
+  host.ProgressStart(static_cast<int>(selectedCount), status);
   host.AskOverwrite = true;
   settings.ExtractDirectory = folder;
   try {
+    walk(folder);
+  } catch (...) {
+    host.ProgressError(std::current_exception());
+    return;
+  }
+  host.ProgressEnd();
+}
+
+void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* const> selected,
+                    TExtractSettings& settings, Host& host) {
+  RunExtraction("Extract sources to:", "Extracting Sources:", selected.size(), settings, host,
+                [&](const fs::path& folder) {
     TReadLockedFile bin(state.CompanionFile(DataFile::Instance));
     TMesh mesh;
     for (const TAssetIndex* item : selected) {
@@ -211,11 +223,7 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
       }
       host.ProgressStep();
     }
-  } catch (...) {
-    host.ProgressError(std::current_exception());
-    return;
-  }
-  host.ProgressEnd();
+  });
 }
 
 }  // namespace velquin

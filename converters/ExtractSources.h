@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <span>
@@ -72,6 +73,14 @@ struct TSourceAsset {
   // The asset's cdata file, whether or not it exists.
   std::filesystem::path CdataPath() const;
 };
+
+// The frame of both extraction commands: asks for the folder (nothing more happens when the
+// question is cancelled), starts the progress over the selection, sets AskOverwrite for the run
+// and keeps the chosen folder in settings; then `walk` runs with that folder. A failure that
+// `walk` throws ends the run and goes to ProgressError; otherwise the progress ends.
+void RunExtraction(const std::string& folderTitle, const std::string& status, size_t selectedCount,
+                   TExtractSettings& settings, Host& host,
+                   const std::function<void(const std::filesystem::path& folder)>& walk);
 
 // Runs the whole command over `selected` (the selected list items, in list order): asks for
 // the folder, reports progress, asks before replacing files and reports a failure through

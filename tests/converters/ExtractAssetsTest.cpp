@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
-#include <set>
 
 #include "ExtractAssets.h"
-#include "HeadlessHost.h"
-#include "ManifestState.h"
-#include "StreamBuilder.h"
-#include "TempDir.h"
+#include "ExtractFixture.h"
 
 namespace velquin {
 namespace {
@@ -57,42 +52,14 @@ const Bytes kButtonRecord = B(
     "\x0A\x00\x00\x00" "art/ui.psd"
     "\x01\x02\x03" "\x04\x05" "\x06"sv);
 
-class ExtractAssetsTest : public ::testing::Test {
+class ExtractAssetsTest : public test::ExtractCommandTest {
  protected:
-  void Open(std::vector<BuiltAsset> assets, uint16_t version = 7, std::function<void(test::StreamSpec&)> adjust = {}) {
-    test::StreamSpec layout;
-    layout.Version = version;
-    layout.Assets = std::move(assets);
-    if (adjust) adjust(layout);
-    test::WriteStream(ManifestFile(), layout);
-    HeadlessHost opening;
-    State = LoadManifest(ManifestFile(), opening);
-    fs::create_directories(Out());
-    Host.ChosenFolder = Out();
-  }
-
   // Runs the command over the assets at these manifest indexes, in this order.
-  void Extract(std::vector<uint32_t> selection) {
-    std::vector<const TAssetIndex*> items;
-    for (const uint32_t index : selection) items.push_back(State.AssetNameList.at(index).Index.get());
+  void Extract(const std::vector<uint32_t>& selection) {
     Host.Calls.clear();
-    ExtractAssets(State, items, Settings, Host);
+    ExtractAssets(State, Items(selection), Settings, Host);
   }
-
-  fs::path ManifestFile() const { return Dir / "stream.manifest"; }
-  fs::path Out() const { return Dir / "out"; }
-  std::set<std::string> Written() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Out())) names.insert(entry.path().filename().string());
-    return names;
-  }
-  Bytes Read(const std::string& name) const { return test::ReadFileBytes(Out() / name); }
   std::string CdataNameOf(uint32_t index) const { return CdataName(*State.Asset(index)); }
-
-  test::TempDir Dir;
-  ManifestState State;
-  HeadlessHost Host;
-  TExtractSettings Settings{Dir.Path() / "last", {}};
 };
 
 TEST(AssetRecordName, EveryColonBecomesADot) {
@@ -113,6 +80,7 @@ TEST_F(ExtractAssetsTest, RecordLayoutIsTheSameForEveryVersion) {
     EXPECT_EQ(Written(), (std::set<std::string>{"Texture.ui.button.asset"}));
     EXPECT_EQ(Read("Texture.ui.button.asset"), kButtonRecord);
     fs::remove_all(Out());
+    fs::create_directories(Out());
     Settings.ExtractDirectory = Dir / "last";
   }
 }

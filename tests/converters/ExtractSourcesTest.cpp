@@ -4,13 +4,9 @@
 #include <set>
 
 #include "DdsImage.h"
-#include "ExtractSources.h"
 #include "ExpectedDeclaration.h"
-#include "HeadlessHost.h"
+#include "ExtractFixture.h"
 #include "SoundBuilder.h"
-#include "ManifestState.h"
-#include "StreamBuilder.h"
-#include "TempDir.h"
 #include "Text.h"
 
 namespace velquin {
@@ -54,41 +50,10 @@ Bytes AptInstance(const Bytes& blob, bool withAptID) {
   return out;
 }
 
-class ExtractSourcesTest : public ::testing::Test {
+class ExtractSourcesTest : public test::ExtractCommandTest {
  protected:
-  void Open(std::vector<BuiltAsset> assets) {
-    test::StreamSpec layout;
-    layout.Assets = std::move(assets);
-    test::WriteStream(ManifestFile(), layout);
-    HeadlessHost opening;
-    State = LoadManifest(ManifestFile(), opening);
-    fs::create_directories(Out());
-    Host.ChosenFolder = Out();
-  }
-
   // Runs the command over the assets at these manifest indexes, in this order.
-  void Extract(std::vector<uint32_t> selection) {
-    std::vector<const TAssetIndex*> items;
-    for (const uint32_t index : selection) items.push_back(State.AssetNameList.at(index).Index.get());
-    ExtractSources(State, items, Settings, Host);
-  }
-
-  fs::path ManifestFile() const { return Dir / "stream.manifest"; }
-  fs::path Out() const { return Dir / "out"; }
-  std::set<std::string> Written() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Out())) names.insert(entry.path().filename().string());
-    return names;
-  }
-  std::string Text(const std::string& name) const {
-    const Bytes bytes = test::ReadFileBytes(Out() / name);
-    return std::string(bytes.begin(), bytes.end());
-  }
-
-  test::TempDir Dir;
-  ManifestState State;
-  HeadlessHost Host;
-  TExtractSettings Settings{Dir.Path() / "last", Dir.Path() / "decoder"};
+  void Extract(const std::vector<uint32_t>& selection) { ExtractSources(State, Items(selection), Settings, Host); }
 };
 
 TEST_F(ExtractSourcesTest, WritesTextureDeclarationsAndImagesAndKeepsDotsInIDs) {

@@ -5,11 +5,7 @@
 #include <sstream>
 
 #include "DdsImage.h"
-#include "ExtractSources.h"
-#include "HeadlessHost.h"
-#include "ManifestState.h"
-#include "StreamBuilder.h"
-#include "TempDir.h"
+#include "ExtractFixture.h"
 #include "audio/MusicTrack.h"
 
 namespace velquin {
@@ -24,7 +20,6 @@ struct TrackSpec {
   uint8_t ChannelCount = 2;
   // A gap of 64 bytes (first word 0) in front of this track; the first track has none.
   bool GapBefore = false;
-  std::optional<uint32_t> EntrySize;
 };
 
 Bytes Track(uint8_t fill, size_t size) { return Bytes(size, fill); }
@@ -39,7 +34,7 @@ Bytes MusicContainer(const std::vector<TrackSpec>& tracks, uint32_t fileHeaderOf
   for (int k = 0; k < 8; ++k) test::PutU32(out, 0xBBBBBBBB);
   for (size_t i = 0; i < tracks.size(); ++i) {
     for (uint32_t value : {0x1111u, uint32_t(i), 0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF2u,
-                           tracks[i].EntrySize.value_or(uint32_t(tracks[i].Data.size())), 0xFFFFFFF3u})
+                           uint32_t(tracks[i].Data.size()), 0xFFFFFFF3u})
       test::PutU32(out, value);
   }
   if (out.size() > fileHeaderOffset) throw std::logic_error("the entries reach past the file headers");
@@ -66,10 +61,8 @@ Bytes MusicContainer(const std::vector<TrackSpec>& tracks, uint32_t fileHeaderOf
 // One call of the stand-in decoder: its arguments, with the output file shown as "<out>".
 using TCall = std::vector<std::string>;
 
-class MusicTrackTest : public ::testing::Test {
+class MusicTrackTest : public test::ExtractCommandTest {
  protected:
-  MusicTrackTest() { fs::create_directories(Out()); }
-
   // A stand-in decoder that records its arguments in calls.log and then does `action`
   // ("$1" is the input file, "$out" the file after -o).
   void WriteDecoder(const std::string& action) {
@@ -87,34 +80,16 @@ class MusicTrackTest : public ::testing::Test {
   }
   void WriteWavingDecoder() { WriteDecoder("{ printf RIFF; cat \"$1\"; } > \"$out\""); }
 
-  void Open(std::vector<BuiltAsset> assets) {
-    test::StreamSpec layout;
-    layout.Assets = std::move(assets);
-    test::WriteStream(Dir / "stream.manifest", layout);
-    HeadlessHost opening;
-    State = LoadManifest(Dir / "stream.manifest", opening);
-    Host.ChosenFolder = Out();
-  }
   void OpenMusic(const Bytes& container, const std::string& id = "m") {
     BuiltAsset music = test::MakeAsset("PathMusicTrack", id, 0x30, 0x31);
     music.Instance = {1, 2, 3, 4};
     music.Cdata = container;
     Open({music});
   }
-  void Extract() {
-    std::vector<const TAssetIndex*> items;
-    for (const auto& entry : State.AssetNameList) items.push_back(entry.Index.get());
-    ExtractSources(State, items, Settings, Host);
-  }
+  void Extract() { ExtractSources(State, AllItems(), Settings, Host); }
 
-  fs::path Out() const { return Dir / "out"; }
-  fs::path Decoder() const { return Dir / "bin" / "decoder"; }
+  fs::path Decoder() const { return Settings.EALayer3FileName; }
   fs::path Log() const { return Dir / "calls.log"; }
-  std::set<std::string> Written() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Out())) names.insert(entry.path().filename().string());
-    return names;
-  }
   // The decoder calls so far; each output file must lie in the target folder.
   std::vector<TCall> Calls() const {
     std::vector<TCall> calls;
@@ -143,12 +118,6 @@ class MusicTrackTest : public ::testing::Test {
     wav.insert(wav.end(), data.begin(), data.end());
     return wav;
   }
-  Bytes Read(const std::string& name) const { return test::ReadFileBytes(Out() / name); }
-
-  test::TempDir Dir;
-  ManifestState State;
-  HeadlessHost Host;
-  TExtractSettings Settings{Dir.Path() / "last", Dir.Path() / "bin" / "decoder"};
 };
 
 // Three tracks: file headers at 256, two filler groups, a zero gap before the second track and

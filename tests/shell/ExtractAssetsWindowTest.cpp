@@ -1,10 +1,7 @@
 // "Extract Assets..." on the real window: Ctrl+E asks for the folder, runs busy, asks before
 // replacing a record and writes the records and cdata copies.
 
-#include <QFileDialog>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QTest>
 
 #include "ShellTestSupport.h"
 #include "StreamBuilder.h"
@@ -38,31 +35,12 @@ class ExtractAssetsWindowTest : public QObject {
     form->ListBox1->selectAll();
     QVERIFY(form->MMEditExtractAssets->isEnabled());
 
-    QString folderTitle, question;
-    bool busyInDialog = false, pausedInQuestion = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        folderTitle = dialog->windowTitle();
-        busyInDialog = form->IsBusy();
-        dialog->setDirectory(QString::fromStdString(out.string()));
-        static_cast<QDialog*>(dialog)->accept();
-      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        question = box->text();
-        pausedInQuestion = form->ProgressState() == TForm1::TProgressState::Paused;
-        shelltest::ButtonCaptioned(box, "&No")->click();
-      }
-    });
-    timer.start();
-    QTest::keyClick(form->ListBox1, Qt::Key_E, Qt::ControlModifier);
-    timer.stop();
+    const shelltest::TExtractDialogs shown = shelltest::ExtractThroughKeys(*form, Qt::Key_E, out, "&No");
 
-    QCOMPARE(folderTitle, QStringLiteral("Extract assets to:"));
-    QVERIFY(busyInDialog);
-    QCOMPARE(question, QString::fromStdString("\"" + (out / "Texture.a.asset").string() + "\" already exists. Overwrite?"));
-    QVERIFY(pausedInQuestion);
+    QCOMPARE(shown.FolderTitle, QStringLiteral("Extract assets to:"));
+    QVERIFY(shown.BusyInDialog);
+    QCOMPARE(shown.Question, QString::fromStdString("\"" + (out / "Texture.a.asset").string() + "\" already exists. Overwrite?"));
+    QVERIFY(shown.PausedInQuestion);
     QVERIFY(!form->IsBusy());
     QCOMPARE(form->ExtractDirectory, out);
     QCOMPARE(shelltest::ReadText(out / "Texture.a.asset"), std::string("keep me"));

@@ -1,12 +1,7 @@
 // "Extract Sources..." on the real window: Ctrl+S asks for the folder, runs busy, asks before
 // replacing a file and writes the declarations and images.
 
-#include <QAbstractButton>
-#include <QFileDialog>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QTest>
 
 #include "ShellTestSupport.h"
 #include "StreamBuilder.h"
@@ -48,31 +43,12 @@ class ExtractSourcesWindowTest : public QObject {
     form->ListBox1->selectAll();
     QVERIFY(form->MMEditExtractSources->isEnabled());
 
-    QString folderTitle, question;
-    bool busyInDialog = false, pausedInQuestion = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        folderTitle = dialog->windowTitle();
-        busyInDialog = form->IsBusy();
-        dialog->setDirectory(QString::fromStdString(out.string()));
-        static_cast<QDialog*>(dialog)->accept();
-      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        question = box->text();
-        pausedInQuestion = form->ProgressState() == TForm1::TProgressState::Paused;
-        shelltest::ButtonCaptioned(box, "&No")->click();
-      }
-    });
-    timer.start();
-    QTest::keyClick(form->ListBox1, Qt::Key_S, Qt::ControlModifier);
-    timer.stop();
+    const shelltest::TExtractDialogs shown = shelltest::ExtractThroughKeys(*form, Qt::Key_S, out, "&No");
 
-    QCOMPARE(folderTitle, QStringLiteral("Extract sources to:"));
-    QVERIFY(busyInDialog);
-    QCOMPARE(question, QString::fromStdString("\"" + (out / "a.xml").string() + "\" already exists. Overwrite?"));
-    QVERIFY(pausedInQuestion);
+    QCOMPARE(shown.FolderTitle, QStringLiteral("Extract sources to:"));
+    QVERIFY(shown.BusyInDialog);
+    QCOMPARE(shown.Question, QString::fromStdString("\"" + (out / "a.xml").string() + "\" already exists. Overwrite?"));
+    QVERIFY(shown.PausedInQuestion);
     QVERIFY(!form->IsBusy());
     QCOMPARE(form->ExtractDirectory, out);
     QCOMPARE(shelltest::ReadText(out / "a.xml"), std::string("keep me"));

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +83,39 @@ inline std::unique_ptr<TForm1> StartWindow(const QString& commandLineFile = {}) 
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   return form;
+}
+
+// What an extraction command showed when it ran through the window's keys.
+struct TExtractDialogs {
+  QString FolderTitle;
+  QString Question;  // the last overwrite question
+  bool BusyInDialog = false;
+  bool PausedInQuestion = false;
+};
+
+// Presses Ctrl+`key` on the asset list, chooses `folder` in the folder dialog and answers every
+// overwrite question with the button captioned `answer` (with its "&").
+inline TExtractDialogs ExtractThroughKeys(TForm1& form, Qt::Key key, const fs::path& folder, const QString& answer) {
+  TExtractDialogs shown;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      shown.FolderTitle = dialog->windowTitle();
+      shown.BusyInDialog = form.IsBusy();
+      dialog->setDirectory(QString::fromStdString(folder.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      shown.Question = box->text();
+      shown.PausedInQuestion = form.ProgressState() == TForm1::TProgressState::Paused;
+      ButtonCaptioned(box, answer)->click();
+    }
+  });
+  timer.start();
+  QTest::keyClick(form.ListBox1, key, Qt::ControlModifier);
+  timer.stop();
+  return shown;
 }
 
 // Points HOME and the XDG folders at a fresh folder, uses the offscreen platform when none is
