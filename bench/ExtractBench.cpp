@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -54,26 +55,37 @@ struct Stream {
   std::vector<const TAssetIndex*> Selection;
 };
 
-Stream& StreamOf(int assets) {
+// The stream `kind` of `assets` assets made by `make`, written and opened once per process. It is
+// made as users have it, not seconds old: a folder changed just now is listed again for every
+// missing cdata file, in case a change slipped past its timestamp.
+Stream& StreamOf(const std::string& kind, int assets, const std::function<test::BuiltAsset(uint32_t)>& make) {
   static test::TempDir dir;
-  static std::map<int, Stream> made;
-  Stream& stream = made[assets];
+  static std::map<std::pair<std::string, int>, Stream> made;
+  Stream& stream = made[{kind, assets}];
   if (!stream.Manifest.empty()) return stream;
   test::StreamSpec layout;
-  for (int i = 0; i < assets; ++i) {
-    auto a = test::MakeAsset("Texture", "texture_" + std::to_string(i), 0x1000, 0x100000 + i);
-    a.Instance = TextureInstance(static_cast<uint32_t>(i));
-    layout.Assets.push_back(std::move(a));
-  }
-  stream.Manifest = dir / ("stream" + std::to_string(assets) + ".manifest");
+  for (int i = 0; i < assets; ++i) layout.Assets.push_back(make(static_cast<uint32_t>(i)));
+  const std::string name = kind + std::to_string(assets);
+  stream.Manifest = dir / (name + ".manifest");
   test::WriteStream(stream.Manifest, layout);
+  const fs::path cdataFolder = dir / name / "cdata";
+  if (fs::exists(cdataFolder))
+    fs::last_write_time(cdataFolder, fs::last_write_time(cdataFolder) - std::chrono::hours(1));
   test::HeadlessHost opening;
   stream.State = LoadManifest(stream.Manifest, opening);
   for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
   return stream;
 }
 
-// Time per asset of an iteration.
+// Textures of 64 KiB each.
+Stream& StreamOf(int assets) {
+  return StreamOf("textures", assets, [](uint32_t i) {
+    auto a = test::MakeAsset("Texture", "texture_" + std::to_string(i), 0x1000, 0x100000 + i);
+    a.Instance = TextureInstance(i);
+    return a;
+  });
+}
+
 void PerAssetTime(benchmark::State& state, int assets) {
   state.counters["per_asset"] =
       benchmark::Counter(assets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -168,32 +180,16 @@ void BM_ExtractSources(benchmark::State& state) {
 // A stream for Extract Assets: instance data of 64 bytes to 4 KiB, relocation and import data
 // for most assets, a few references, and a cdata file of 256 bytes to 1.25 KiB for every second one.
 Stream& MixedStreamOf(int assets) {
-  static test::TempDir dir;
-  static std::map<int, Stream> made;
-  Stream& stream = made[assets];
-  if (!stream.Manifest.empty()) return stream;
-  test::StreamSpec layout;
-  for (int i = 0; i < assets; ++i) {
-    const auto n = static_cast<uint32_t>(i);
-    auto a = test::MakeAsset("AudioFile", "sound_" + std::to_string(i), 0x1000, 0x100000 + n);
+  return StreamOf("mixed", assets, [](uint32_t n) {
+    auto a = test::MakeAsset("AudioFile", "sound_" + std::to_string(n), 0x1000, 0x100000 + n);
     a.Instance.assign(64 + n * 7919 % 4032, static_cast<uint8_t>(n));
-    if (i % 3) a.Relocation.assign(16, 1);
-    if (i % 5) a.Import.assign(8, 2);
+    if (n % 3) a.Relocation.assign(16, 1);
+    if (n % 5) a.Import.assign(8, 2);
     a.References.assign(n % 4, {0x1000, 0x100000});
-    a.SourceFileName = "audio/sound_" + std::to_string(i) + ".wav";
-    if (i % 2 == 0) a.Cdata = Bytes(256 + n % 1024, static_cast<uint8_t>(n >> 8));
-    layout.Assets.push_back(std::move(a));
-  }
-  stream.Manifest = dir / ("mixed" + std::to_string(assets) + ".manifest");
-  test::WriteStream(stream.Manifest, layout);
-  // A stream as users have it, not seconds old: a folder changed just now is listed again for
-  // every missing cdata file, in case a change slipped past its timestamp.
-  const fs::path cdataFolder = dir / ("mixed" + std::to_string(assets)) / "cdata";
-  fs::last_write_time(cdataFolder, fs::last_write_time(cdataFolder) - std::chrono::hours(1));
-  test::HeadlessHost opening;
-  stream.State = LoadManifest(stream.Manifest, opening);
-  for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
-  return stream;
+    a.SourceFileName = "audio/sound_" + std::to_string(n) + ".wav";
+    if (n % 2 == 0) a.Cdata = Bytes(256 + n % 1024, static_cast<uint8_t>(n >> 8));
+    return a;
+  });
 }
 
 // Seconds to write files of the records' and cdata copies' names and sizes with nothing else to
