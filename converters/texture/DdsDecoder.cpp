@@ -59,6 +59,27 @@ TDecodedImage NewImage(const TDdsHeader& h) {
   return image;
 }
 
+// Runs work(firstRow, endRow) over the rows [0, rows). A large picture is done in bands on
+// several cores, so that showing it stays within a frame; the bands are independent and all
+// are done when this returns. `pixels` is the picture's size, which decides the bands.
+template <typename TWork>
+void RunInBands(uint32_t rows, uint64_t pixels, const TWork& work) {
+  constexpr uint64_t kPixelsPerBand = 1 << 17;
+  constexpr uint32_t kMaxBands = 8;
+  const auto bands = static_cast<uint32_t>(std::clamp<uint64_t>(
+      std::min<uint64_t>(pixels / kPixelsPerBand, std::thread::hardware_concurrency()), 1, std::min(kMaxBands, rows)));
+  const auto band = [&](uint32_t i) { work(uint64_t(rows) * i / bands, uint64_t(rows) * (i + 1) / bands); };
+  std::vector<std::jthread> workers;
+  for (uint32_t i = 1; i < bands; ++i) {
+    try {
+      workers.emplace_back(band, i);
+    } catch (const std::system_error&) {
+      band(i);  // no thread to be had: this one does the band
+    }
+  }
+  band(0);
+}
+
 // ---- block formats ----
 
 struct TBlockFormat {
@@ -119,26 +140,9 @@ TDecodedImage DecodeBlocks(const TDdsHeader& h, std::span<const uint8_t> data, c
   const uint64_t blocks = uint64_t((h.Width + 3) / 4) * blockRows;
   if (data.size() / format.BlockBytes < blocks) throw DataEnds();
   TDecodedImage image = NewImage(h);
-  // A large picture is decoded in bands on several cores, so that showing it stays within a
-  // frame; the bands are independent and all are done when this returns.
-  constexpr uint64_t kBlocksPerBand = 8192;
-  constexpr uint32_t kMaxBands = 8;
-  const uint32_t bands = static_cast<uint32_t>(std::clamp<uint64_t>(
-      std::min<uint64_t>(blocks / kBlocksPerBand, std::thread::hardware_concurrency()), 1, std::min(kMaxBands, blockRows)));
-  const auto band = [&](uint32_t i) {
-    DecodeBlockRows(h, data.data(), format, blockRows * i / bands, blockRows * (i + 1) / bands, image.Pixels.get());
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (uint32_t i = 1; i < bands; ++i) {
-      try {
-        workers.emplace_back(band, i);
-      } catch (const std::system_error&) {
-        band(i);  // no thread to be had: this one does the band
-      }
-    }
-    band(0);
-  }
+  RunInBands(blockRows, blocks * 16, [&](uint32_t firstRow, uint32_t endRow) {
+    DecodeBlockRows(h, data.data(), format, firstRow, endRow, image.Pixels.get());
+  });
   return image;
 }
 
@@ -206,9 +210,10 @@ uint32_t LoadPixel(const uint8_t* p) {
 }
 
 template <uint32_t N>
-void DecodeMaskedRows(const TMaskLayout& layout, const uint8_t* source, size_t pitch, TDecodedImage& image) {
+void DecodeMaskedRows(const TMaskLayout& layout, const uint8_t* source, size_t pitch, TDecodedImage& image,
+                      uint32_t firstRow, uint32_t endRow) {
   const uint32_t alphaFill = layout.HasAlpha ? 0 : 0xFF000000;
-  for (uint32_t y = 0; y < image.Height; ++y) {
+  for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* row = source + y * pitch;
     uint32_t* out = image.Pixels.get() + size_t(y) * image.Width;
     for (uint32_t x = 0; x < image.Width; ++x) {
@@ -222,8 +227,9 @@ void DecodeMaskedRows(const TMaskLayout& layout, const uint8_t* source, size_t p
 }
 
 // A8R8G8B8 and X8R8G8B8 are already the pixels we want, little-endian: copied row by row.
-void DecodeArgbRows(const uint8_t* source, size_t pitch, bool hasAlpha, TDecodedImage& image) {
-  for (uint32_t y = 0; y < image.Height; ++y) {
+void DecodeArgbRows(const uint8_t* source, size_t pitch, bool hasAlpha, TDecodedImage& image, uint32_t firstRow,
+                    uint32_t endRow) {
+  for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* row = source + y * pitch;
     uint32_t* out = image.Pixels.get() + size_t(y) * image.Width;
     if constexpr (std::endian::native == std::endian::little) std::memcpy(out, row, size_t(image.Width) * 4);
@@ -248,11 +254,14 @@ TDecodedImage DecodeMasked(const TDdsHeader& h, std::span<const uint8_t> data, c
   const bool argb = layout.BytesPerPixel == 4 && !layout.Luminance && layout.R.Mask == 0x00FF0000 &&
                     layout.G.Mask == 0x0000FF00 && layout.B.Mask == 0x000000FF &&
                     (layout.A.Mask == 0xFF000000 || !layout.HasAlpha);
-  if (argb) DecodeArgbRows(data.data(), pitch, layout.HasAlpha, image);
-  else if (layout.BytesPerPixel == 1) DecodeMaskedRows<1>(layout, data.data(), pitch, image);
-  else if (layout.BytesPerPixel == 2) DecodeMaskedRows<2>(layout, data.data(), pitch, image);
-  else if (layout.BytesPerPixel == 3) DecodeMaskedRows<3>(layout, data.data(), pitch, image);
-  else DecodeMaskedRows<4>(layout, data.data(), pitch, image);
+  RunInBands(h.Height, uint64_t(h.Width) * h.Height, [&](uint32_t firstRow, uint32_t endRow) {
+    const uint8_t* source = data.data();
+    if (argb) DecodeArgbRows(source, pitch, layout.HasAlpha, image, firstRow, endRow);
+    else if (layout.BytesPerPixel == 1) DecodeMaskedRows<1>(layout, source, pitch, image, firstRow, endRow);
+    else if (layout.BytesPerPixel == 2) DecodeMaskedRows<2>(layout, source, pitch, image, firstRow, endRow);
+    else if (layout.BytesPerPixel == 3) DecodeMaskedRows<3>(layout, source, pitch, image, firstRow, endRow);
+    else DecodeMaskedRows<4>(layout, source, pitch, image, firstRow, endRow);
+  });
   return image;
 }
 

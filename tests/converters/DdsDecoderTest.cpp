@@ -216,5 +216,43 @@ TEST(DdsDecoder, RefusesAPitchThatDoesNotFit) {
   EXPECT_EQ(DecodeDds(test::MakeDds(hint)).Width, 4u);
 }
 
+// Large pictures are decoded in bands on several cores: every row must come out as if decoded
+// in one go, across the seams of the bands too.
+TEST(DdsDecoder, LargePicturesComeOutWholeFromTheirBands) {
+  constexpr uint32_t width = 1030, height = 1022;  // no multiple of 4, several bands
+  {
+    Bytes pixels;
+    for (uint32_t i = 0; i < width * height; ++i) test::PutU32(pixels, i * 2654435761u);
+    const TDecodedImage image =
+        DecodeDds(test::MakeDds(Masked(width, height, RGB | ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, pixels)));
+    const std::span<const uint32_t> decoded = image.View();
+    size_t wrong = 0;
+    for (uint32_t i = 0; i < width * height; ++i) wrong += decoded[i] != i * 2654435761u;
+    EXPECT_EQ(wrong, 0u);
+  }
+  {
+    // DXT1 blocks of one colour each (colour0 = colour1, all indices 0), R5G6B5 widened by
+    // repeating its top bits.
+    const uint32_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
+    const auto colourOf = [](uint32_t block) { return static_cast<uint16_t>(block * 2654435761u >> 16); };
+    Bytes blocks;
+    for (uint32_t b = 0; b < blocksWide * blocksHigh; ++b) {
+      const uint16_t c = colourOf(b);
+      blocks.insert(blocks.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0});
+    }
+    const TDecodedImage image = DecodeDds(test::MakeDds(Blocks(width, height, "DXT1", blocks)));
+    const std::span<const uint32_t> decoded = image.View();
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint16_t c = colourOf(y / 4 * blocksWide + x / 4);
+        const uint32_t r = c >> 11, g = c >> 5 & 0x3F, b = c & 0x1F;
+        const uint32_t expected = 0xFF000000 | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+        wrong += decoded[size_t(y) * width + x] != expected;
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace velquin
