@@ -80,15 +80,18 @@ TManifestAsset Entry() {
   return entry;
 }
 
-// The conversion as Extract Sources runs it: the converter reads its instance data, adds to a
-// fresh document, and the document is saved.
-void Convert(const fs::path& file) {
+// The conversion as Extract Sources runs it: the converter reads its instance data and streams
+// its text into the output file.
+void Convert(const fs::path& fileName) {
   std::istringstream source(std::string(Data().begin(), Data().end()), std::ios::binary);
   TW3DAnimation animation("anim", source, Entry(), {"W3DHierarchy:skl"});
   TDeclarationDocument document;
   BenchHost host;
-  animation.SaveW3X(document, host);
-  document.SaveToFile(file);
+  TOutputFile file(fileName);
+  TDeclarationStream out(document, [&file](std::string_view text) { file.Write(text); });
+  animation.SaveW3X(out, host);
+  out.Finish();
+  file.Commit();
 }
 
 template <class F>

@@ -213,6 +213,20 @@ void TDeclarationStream::Write(const TXmlElement& element) {
   FlushWhenFull();
 }
 
+void TDeclarationStream::Comment(std::string_view text) {
+  OpenElement& element = FOpen.back();
+  if (element.HasChild) {
+    AppendIndent(FBuffer, static_cast<int>(FOpen.size()));
+  } else {
+    FBuffer += '>';
+    element.HasChild = true;
+  }
+  FBuffer += "<!--";
+  AppendEscaped(FBuffer, text);
+  FBuffer += "-->";
+  FBuffer += kLineEnd;
+}
+
 void TDeclarationStream::Close() {
   const OpenElement& element = FOpen.back();
   if (element.HasChild) {

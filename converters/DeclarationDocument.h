@@ -115,6 +115,10 @@ class TDeclarationStream {
   void Open(const TXmlElement& element);
   // Writes element whole as the next child of the innermost open element.
   void Write(const TXmlElement& element);
+  // Writes a comment as the next content node of the innermost open element, which is to get
+  // child elements too: a first comment follows the start tag on its line, a later one stands
+  // on a line of its own (as SaveToString places them).
+  void Comment(std::string_view text);
   // Ends the innermost open element.
   void Close();
   // Ends every open element, the root included, and hands the rest of the text to the sink.

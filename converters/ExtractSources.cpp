@@ -96,9 +96,22 @@ bool AskForW3X(TSourceAsset& asset, fs::path fileName) {
   return asset.TheHost.OverwritePrompt(asset.DocumentFileName);
 }
 
+// A mesh's or an animation's document is far larger than its data, so its text is streamed into
+// the file as it is made, in the bytes the whole document would give; the document itself stays
+// empty and is not saved again. A failure leaves no file.
+template <class TWrite>
+void StreamW3X(TSourceAsset& asset, TWrite write) {
+  TOutputFile file(asset.DocumentFileName);
+  TDeclarationStream out(asset.Document, [&file](std::string_view text) { file.Write(text); });
+  write(out);
+  out.Finish();
+  file.Commit();
+}
+
 void ConvertW3DAnimation(TSourceAsset& asset) {
   if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
-  TW3DAnimation(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames).SaveW3X(asset.Document, asset.TheHost);
+  TW3DAnimation animation(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames);
+  StreamW3X(asset, [&](TDeclarationStream& out) { animation.SaveW3X(out, asset.TheHost); });
 }
 
 void ConvertW3DCollisionBox(TSourceAsset& asset) {
@@ -116,19 +129,15 @@ void ConvertW3DHierarchy(TSourceAsset& asset) {
   TW3DHierarchy(asset.ID, asset.Bin, *asset.Entry).SaveW3X(asset.Document, asset.TheHost);
 }
 
-// The mesh is read only after its question allowed the ".w3x" file. A mesh's document is far
-// larger than the mesh, so its text is streamed into the file as it is made, in the bytes the
-// whole document would give; the document itself stays empty and is not saved again.
+// The mesh is read only after its question allowed the ".w3x" file.
 void ConvertMesh(TSourceAsset& asset) {
   if (!AskForW3X(asset, asset.NameWithEnding(".w3x"))) return;
   TMesh& mesh = *asset.Mesh;
   ReadMesh(mesh, {asset.Bin, asset.B, asset.Entry->TypeHash(), asset.ID, asset.ReferenceNames}, asset.TheHost);
   CheckMeshOutput(mesh, asset.ID);
-  TOutputFile file(asset.DocumentFileName);
-  TDeclarationStream out(asset.Document, [&file](std::string_view text) { file.Write(text); });
-  WriteMeshW3X(mesh, asset.Entry->TypeHash(), asset.ID, out, asset.TheHost);
-  out.Finish();
-  file.Commit();
+  StreamW3X(asset, [&](TDeclarationStream& out) {
+    WriteMeshW3X(mesh, asset.Entry->TypeHash(), asset.ID, out, asset.TheHost);
+  });
 }
 
 // One row per source type whose conversion exists. A type of SourceAssetTypes without a row

@@ -153,17 +153,28 @@ TValue ReadValue(std::span<const uint8_t> data, uint64_t offset, uint32_t V) {
   return v;
 }
 
-void WriteFrame(TXmlElement& channel, const TValue& v, uint32_t V) {
-  if (V == 1) {
-    WriteNodeValue(channel, "Frame", FloatToUTF8(v[0]));
-    return;
+// Writes "Frame" elements into the channel element open in `out`; the element is made once and
+// its text or attributes replaced for every frame.
+class TFrameWriter {
+ public:
+  TFrameWriter(TDeclarationStream& out, uint32_t V) : FOut(out), FV(V) {}
+  void operator()(const TValue& v) {
+    if (FV == 1) {
+      FFrame.SetValue(FloatToUTF8(v[0]));
+    } else {
+      FFrame.WriteAttributeString("X", FloatToUTF8(v[0]));
+      FFrame.WriteAttributeString("Y", FloatToUTF8(v[1]));
+      FFrame.WriteAttributeString("Z", FloatToUTF8(v[2]));
+      FFrame.WriteAttributeString("W", FloatToUTF8(v[3]));
+    }
+    FOut.Write(FFrame);
   }
-  TXmlElement& frame = channel.NodeNew("Frame");
-  frame.WriteAttributeString("X", FloatToUTF8(v[0]));
-  frame.WriteAttributeString("Y", FloatToUTF8(v[1]));
-  frame.WriteAttributeString("Z", FloatToUTF8(v[2]));
-  frame.WriteAttributeString("W", FloatToUTF8(v[3]));
-}
+
+ private:
+  TDeclarationStream& FOut;
+  uint32_t FV;
+  TXmlElement FFrame{"Frame"};
+};
 
 const std::array<float, 256>& StepFactors() {
   // A parabola in h (c1, c2 and c3 as the extended numbers nearest to 1.0E-5, 0.007 and 1.0589),
@@ -180,12 +191,12 @@ const std::array<float, 256>& StepFactors() {
   return factors;
 }
 
-void DecodeDeltas(TXmlElement& element, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
+void DecodeDeltas(TFrameWriter& writeFrame, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
                   TComponentPump& pump) {
   TValue previous{};
   if (c.HasInitial) {
     previous = ReadValue(data, c.InitialOffset, c.V);
-    WriteFrame(element, previous, c.V);
+    writeFrame(previous);
   }
   if (!c.HasDeltas || frameCount <= 1) return;
   const std::array<float, 256>& factors = StepFactors();
@@ -233,12 +244,12 @@ void DecodeDeltas(TXmlElement& element, std::span<const uint8_t> data, const TCh
     } else if (!std::isfinite(current[0])) {
       throw FrameFault(c, frame, current[0]);
     }
-    WriteFrame(element, current, c.V);
+    writeFrame(current);
     previous = current;
   }
 }
 
-void ExpandKeys(TXmlElement& element, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
+void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
                 TComponentPump& pump) {
   if (c.KeyCount == 0) return;
   const uint64_t valueSize = 4ull * c.V;
@@ -247,12 +258,12 @@ void ExpandKeys(TXmlElement& element, std::span<const uint8_t> data, const TChan
     return ReadValue(data, c.ValuesOffset + valueSize * j, c.V);
   };
   TValue left = key(0);
-  WriteFrame(element, left, c.V);
+  writeFrame(left);
   if (frameCount <= 1) return;
   if (c.KeyCount == 1) {
     for (uint32_t f = 1; f < frameCount; ++f) {
       pump();
-      WriteFrame(element, left, c.V);
+      writeFrame(left);
     }
     return;
   }
@@ -269,7 +280,7 @@ void ExpandKeys(TXmlElement& element, std::span<const uint8_t> data, const TChan
           pump();
           TValue v{Single(slope * g + (Extended(left[0]) - slope * f0))};
           if (!std::isfinite(v[0])) throw FrameFault(c, frame, v[0]);
-          WriteFrame(element, v, 1);
+          writeFrame(v);
         }
       } else {
         float d = Single(Extended(left[0]) * right[0] + Extended(left[1]) * right[1] + Extended(left[2]) * right[2] +
@@ -298,11 +309,11 @@ void ExpandKeys(TXmlElement& element, std::span<const uint8_t> data, const TChan
           } else {
             for (uint32_t i = 0; i < 4; ++i) pump();
           }
-          WriteFrame(element, q, 4);
+          writeFrame(q);
         }
       }
     }
-    WriteFrame(element, right, c.V);
+    writeFrame(right);
     ++frame;
   }
 }
@@ -311,7 +322,7 @@ void ExpandKeys(TXmlElement& element, std::span<const uint8_t> data, const TChan
 
 float DeltaStepFactor(uint8_t h) { return StepFactors()[h]; }
 
-void TW3DAnimation::SaveW3X(TDeclarationDocument& XMLDoc, Host& host) {
+void TW3DAnimation::SaveW3X(TDeclarationStream& out, Host& host) {
   if (FData.size() < kHeaderSize) throw W3DDataError(kKind, "the header");
   const int64_t hierarchy = StoredReferenceIndex(FData, 4, FTypeHash == kHierarchyFromOneAnimationTypeHash);
   const std::string_view hierarchyName = InstanceNameOf(ReferenceAt(FReferenceNames, hierarchy));
@@ -331,36 +342,43 @@ void TW3DAnimation::SaveW3X(TDeclarationDocument& XMLDoc, Host& host) {
                                    " frames, far more than any real animation; its header is damaged");
   }
 
-  XMLDoc.Root().AddComment(" There is no guarantee that the extracted animation is correct! - Tamsel ");
-  TXmlElement& animation = XMLDoc.Root().NodeNew("W3DAnimation");
+  out.Comment(" There is no guarantee that the extracted animation is correct! - Tamsel ");
+  TXmlElement animation("W3DAnimation");
   animation.WriteAttributeString("id", FID);
   animation.WriteAttributeString("Hierarchy", hierarchyName);
   animation.WriteAttributeInt64("NumFrames", FFrameCount);
   animation.WriteAttributeInt64("FrameRate", ReadU32(FData, 12));
-  SaveChannels(animation, host);
+  out.Open(animation);
+  SaveChannels(out, host);
+  out.Close();
 }
 
-void TW3DAnimation::SaveChannels(TXmlElement& animation, Host& host) const {
-  TXmlElement& channels = animation.NodeNew("Channels");
+void TW3DAnimation::SaveChannels(TDeclarationStream& out, Host& host) const {
+  out.Open(TXmlElement("Channels"));
   const uint32_t channelCount = ReadU32(FData, 16);
   const uint32_t tableOffset = ReadU32(FData, 20);
-  for (uint32_t i = 0; i < channelCount; ++i) SaveChannel(channels, ReadU32(FData, tableOffset + 4ull * i), i, host);
+  for (uint32_t i = 0; i < channelCount; ++i) SaveChannel(out, ReadU32(FData, tableOffset + 4ull * i), i, host);
+  out.Close();
 }
 
-void TW3DAnimation::SaveChannel(TXmlElement& channels, uint64_t offset, uint32_t index, Host& host) const {
+void TW3DAnimation::SaveChannel(TDeclarationStream& out, uint64_t offset, uint32_t index, Host& host) const {
   host.Pump();
   uint64_t frames = 0;
   const TChannel c = ReadChannel(FData, offset, index, FFrameCount, frames);
-  TXmlElement& element = channels.NodeNew(c.V == 1 ? "ChannelScalar" : "ChannelQuaternion");
+  TXmlElement element(c.V == 1 ? "ChannelScalar" : "ChannelQuaternion");
   element.WriteAttributeInt64("Pivot", c.Pivot);
   element.WriteAttributeString("Type", kChannelTypes[static_cast<size_t>(c.Type)]);
   element.WriteAttributeInteger("FirstFrame", 0);
-  if (FFrameCount == 0) return;
-  TComponentPump pump(host);
-  if (c.Delta)
-    DecodeDeltas(element, FData, c, FFrameCount, pump);
-  else
-    ExpandKeys(element, FData, c, FFrameCount, pump);
+  out.Open(element);
+  if (FFrameCount != 0) {
+    TComponentPump pump(host);
+    TFrameWriter writeFrame(out, c.V);
+    if (c.Delta)
+      DecodeDeltas(writeFrame, FData, c, FFrameCount, pump);
+    else
+      ExpandKeys(writeFrame, FData, c, FFrameCount, pump);
+  }
+  out.Close();
 }
 
 }  // namespace velquin

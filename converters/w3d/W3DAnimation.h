@@ -17,8 +17,8 @@ inline constexpr uint32_t kHierarchyFromOneAnimationTypeHash = 0x55455FE8;
 // The kind of a delta-compressed channel; any other kind is a key list.
 inline constexpr uint32_t kDeltaCompressedChannelKind = 0x77F97305;
 // The most frames an animation may write, over all its channels. A real animation writes a few
-// hundred thousand; a damaged header could ask for billions from a few bytes, and each frame
-// costs some hundred bytes of the document in memory.
+// hundred thousand; a damaged header could ask for billions from a few bytes, each some 30 to 80
+// bytes of the file and some time to decode.
 inline constexpr uint64_t kMaxAnimationFrames = 5'000'000;
 
 // The factor by which a delta is scaled under the header byte h of its component record.
@@ -28,15 +28,16 @@ class TW3DAnimation : public TBaseAsset {
  public:
   using TBaseAsset::TBaseAsset;
 
-  // Adds the warning comment and the "W3DAnimation" element to the root. Every record, value and
+  // Writes the warning comment and the "W3DAnimation" element into the open root of `out`, one
+  // frame at a time (an animation's text is far larger than its data). Every record, value and
   // delta block that the decoding will read, the channel kinds and the number of frames are
-  // checked before anything is added; a floating-point fault (a quaternion of four zeros, a value
-  // beyond single precision) fails at its frame.
-  void SaveW3X(TDeclarationDocument& XMLDoc, Host& host);
+  // checked before anything is written; a floating-point fault (a quaternion of four zeros, a
+  // value beyond single precision) fails at its frame, and the caller then keeps no file.
+  void SaveW3X(TDeclarationStream& out, Host& host);
 
  private:
-  void SaveChannels(TXmlElement& animation, Host& host) const;
-  void SaveChannel(TXmlElement& channels, uint64_t offset, uint32_t index, Host& host) const;
+  void SaveChannels(TDeclarationStream& out, Host& host) const;
+  void SaveChannel(TDeclarationStream& out, uint64_t offset, uint32_t index, Host& host) const;
 
   uint32_t FFrameCount = 0;
 };

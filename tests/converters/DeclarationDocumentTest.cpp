@@ -108,6 +108,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\t<Inline><!--c-->true</Inline>\r\n")}),
     [](const auto& c) { return std::string(c.param.Name); });
 
+TEST(DeclarationStream, CommentsStandWhereTheWholeTreePutsThem) {
+  const std::string expected = Declaration("<!-- first &gt; -->\r\n"
+                                           "\t<A n=\"1\"><!-- inner -->\r\n"
+                                           "\t\t<B/>\r\n"
+                                           "\t</A>\r\n"
+                                           "\t<!-- later -->\r\n"
+                                           "\t<C/>\r\n");
+  TDeclarationDocument tree;
+  tree.Root().AddComment(" first > ");
+  TXmlElement& a = tree.Root().NodeNew("A");
+  a.WriteAttributeString("n", "1");
+  a.AddComment(" inner ");
+  a.NodeNew("B");
+  tree.Root().AddComment(" later ");
+  tree.Root().NodeNew("C");
+  EXPECT_EQ(tree.SaveToString(), expected);
+
+  TDeclarationDocument empty;
+  std::string text;
+  TDeclarationStream out(empty, [&text](std::string_view piece) { text += piece; });
+  out.Comment(" first > ");
+  TXmlElement openA("A");
+  openA.WriteAttributeString("n", "1");
+  out.Open(openA);
+  out.Comment(" inner ");
+  out.Write(TXmlElement("B"));
+  out.Close();
+  out.Comment(" later ");
+  out.Write(TXmlElement("C"));
+  out.Finish();
+  EXPECT_EQ(text, expected);
+}
+
 TEST(DeclarationDocument, NodeCountCountsAttributesAndContent) {
   TDeclarationDocument document;
   TXmlElement& root = document.Root();

@@ -20,24 +20,35 @@ using test::Declaration;
 
 const TReferenceNames kReferences = {"W3DHierarchy:first_skl", "W3DHierarchy:skl"};
 
+// The declaration when nothing was added to the root.
+std::string EmptyDeclaration() {
+  std::string text(test::kDeclarationHead);
+  text.pop_back();
+  return text + "/>\r\n";
+}
+
 std::string AnimationText(const Bytes& data, uint32_t typeHash = 0, const TReferenceNames& references = kReferences,
-                          bool addsNothingOnFailure = true) {
+                          bool refusedBeforeWriting = true) {
   TManifestAsset entry(7);
   WriteU32(entry.Data(), 4u * kTypeHash, typeHash);
   WriteU32(entry.Data(), 4u * kInstanceDataSize, static_cast<uint32_t>(data.size()));
   std::istringstream source(std::string(data.begin(), data.end()), std::ios::binary);
   TW3DAnimation animation("anim", source, entry, references);
   TDeclarationDocument document;
+  std::string text;
+  TDeclarationStream out(document, [&text](std::string_view piece) { text += piece; });
   test::HeadlessHost host;
   try {
-    animation.SaveW3X(document, host);
+    animation.SaveW3X(out, host);
   } catch (...) {
-    if (addsNothingOnFailure) {
-      EXPECT_EQ(document.Root().ContentCount(), 0u) << "a refused animation adds nothing";
+    out.Finish();
+    if (refusedBeforeWriting) {
+      EXPECT_EQ(text, EmptyDeclaration()) << "a refused animation writes nothing";
     }
     throw;
   }
-  return document.SaveToString();
+  out.Finish();
+  return text;
 }
 
 // One channel, hierarchy index 1 ("skl"), 30 frames a second.
@@ -234,7 +245,8 @@ struct BrokenCase {
   std::function<Bytes()> Data;
   uint32_t TypeHash;
   const char* Message;
-  // A floating-point fault shows only while decoding: the document (never saved) has grown.
+  // A floating-point fault shows only while decoding: frames before it were written (the file
+  // is then not kept).
   bool FoundWhileDecoding = false;
 };
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.Name; }

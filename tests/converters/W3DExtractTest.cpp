@@ -146,6 +146,27 @@ TEST_F(W3DExtractTest, AnimationRefusedForItsFrameCountWritesNothing) {
   EXPECT_TRUE(Written().empty());
 }
 
+TEST_F(W3DExtractTest, AnimationFailingAtALaterFrameLeavesNoFile) {
+  // The first channel's frames are written before the second one's first decoded frame turns
+  // out to be a quaternion of four zeros (no initial value, every header byte 0).
+  test::ChannelSpec keys;
+  keys.KeyFrames = {0, 2};
+  keys.KeyValues = {0, 1};
+  test::ChannelSpec zeros;
+  zeros.Delta = true;
+  zeros.Type = 3;
+  zeros.VectorLength = 4;
+  zeros.Blocks.assign(4 * 17, 0);
+  BuiltAsset animation =
+      Asset("W3DAnimation", kAnimationType, "broken", 0x4401, test::AnimationInstance(0, 3, 30, {keys, zeros}));
+  animation.References = {{kHierarchyType, 0x4402}};
+  Open({animation});
+  ExtractAll();
+  EXPECT_EQ(Host.LastErrorMessage(), "W3D animation: channel 1, frame 1: a quaternion of four zeros cannot be "
+                                     "normalised (invalid floating point operation)");
+  EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(W3DExtractTest, FailureEndsTheRunAtTheAssetAndWritesNoW3X) {
   BuiltAsset container = Asset("W3DContainer", kContainerType, "c_skn", 0x4201, test::ContainerInstance(2, {}));
   container.References = {{kHierarchyType, 0x4202}};
