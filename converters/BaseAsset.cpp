@@ -100,11 +100,15 @@ bool SmallFloatToUTF8(float value, std::string& out) {
 }  // namespace
 
 std::string FloatToUTF8(float value) {
+  if (std::string small; std::isfinite(value) && value != 0 && SmallFloatToUTF8(value, small)) return small;
+  return FloatToUTF8ByDecimalExpansion(value);
+}
+
+std::string FloatToUTF8ByDecimalExpansion(float value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   constexpr std::string_view kZero = "0.000000";
   if (value == 0) return std::string(kZero);
-  if (std::string small; SmallFloatToUTF8(value, small)) return small;
 
   // The exact magnitude rounded to 18 significant digits: "d.ddddddddddddddddde-XX".
   char buffer[40];

@@ -49,6 +49,9 @@ Bytes ReadStreamBytes(std::istream& source, uint64_t count);
 // exactly 6 decimals while there are at most 8 integer digits, otherwise "d.dddE<exp>";
 // "." is the only separator whatever the locale; values that round to zero give "0.000000".
 std::string FloatToUTF8(float value);
+// The same text through the float's exact decimal expansion (slower; the reference for the
+// integer rounding of FloatToUTF8).
+std::string FloatToUTF8ByDecimalExpansion(float value);
 
 constexpr bool CardinalToBoolean(uint32_t value) { return value != 0; }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -50,6 +53,28 @@ struct CommaNumbers : std::numpunct<char> {
   char do_thousands_sep() const override { return '.'; }
   std::string do_grouping() const override { return "\3"; }
 };
+
+// The integer rounding below 1E7 against the decimal expansion: a spread over every binade of
+// both signs, and the floats around the halves of the last kept digit, where the two roundings
+// (to 18 digits, then at the cut) decide.
+TEST(FloatToUTF8, IntegerRoundingMatchesTheDecimalExpansion) {
+  const auto check = [](float v) {
+    ASSERT_EQ(FloatToUTF8(v), FloatToUTF8ByDecimalExpansion(v)) << std::hexfloat << v;
+    ASSERT_EQ(FloatToUTF8(-v), FloatToUTF8ByDecimalExpansion(-v)) << std::hexfloat << -v;
+  };
+  for (uint32_t bits = 0; bits < 0x4B189681u; bits += 4099) check(std::bit_cast<float>(bits));
+  for (int digits = 0; digits <= 7; ++digits) {  // before the decimal point
+    const int decimals = std::min(6, 8 - digits);
+    const double unit = std::pow(10.0, -decimals);
+    for (int i = 0; i < 4000; ++i) {
+      const double half = ((digits == 0 ? 0 : std::pow(10.0, digits - 1)) + i * 7919.0 * unit) + unit / 2;
+      const float f = static_cast<float>(half);
+      for (const float v : {std::nextafter(f, 0.0f), f, std::nextafter(f, 1e9f)}) check(v);
+    }
+  }
+  for (const float v : {1e-7f, 4.9999997e-7f, 5e-7f, 5.0000006e-7f, 1.5e-6f, 9999999.0f, 9999999.5f})
+    check(v);
+}
 
 TEST(FloatToUTF8, IgnoresTheUsersNumberFormat) {
   const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
