@@ -39,11 +39,12 @@ namespace {
 // The text of a value below 10^7 from exact integer arithmetic: the value scaled to the
 // decimals kept (6, or fewer so that at most 8 digits remain) and rounded half away from zero,
 // which is what the digit rounding below gives, at a fraction of its cost (meshes write
-// millions of numbers). Gives false for the rest, and where a fraction just below one half
-// could round differently there, after its rounding to 18 significant digits.
-bool SmallFloatToUTF8(float value, std::string& out) {
+// millions of numbers). Writes the text into buffer and gives its end; gives nullptr for the
+// rest, and where a fraction just below one half could round differently there, after its
+// rounding to 18 significant digits.
+char* SmallFloatToUTF8(float value, char* buffer) {
   const float magnitude = std::fabs(value);
-  if (!(magnitude < 1e7f)) return false;
+  if (!(magnitude < 1e7f)) return nullptr;
   uint32_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const uint32_t biased = bits >> 23;
@@ -69,18 +70,14 @@ bool SmallFloatToUTF8(float value, std::string& out) {
     if (rest >= half)
       ++rounded;
     else if (shift > 33 && half - rest < (uint64_t(1) << (shift - 33)))
-      return false;
+      return nullptr;
   }
-  if (rounded == 0) {
-    out = "0.000000";
-    return true;
-  }
+  char* end = buffer;
+  if (rounded == 0) return std::copy_n("0.000000", 8, end);
   // The digits of the scaled value, with the point set before its last `decimals` digits.
   char digits[24];
   const auto digitsEnd = std::to_chars(digits, digits + sizeof digits, rounded).ptr;
   const auto count = static_cast<int>(digitsEnd - digits);
-  char buffer[32];
-  char* end = buffer;
   if (value < 0) *end++ = '-';
   if (count <= decimals) {
     *end++ = '0';
@@ -93,14 +90,15 @@ bool SmallFloatToUTF8(float value, std::string& out) {
     end = std::copy(digitsEnd - decimals, digitsEnd, end);
   }
   for (int i = decimals; i < 6; ++i) *end++ = '0';
-  out.assign(buffer, end);
-  return true;
+  return end;
 }
 
 }  // namespace
 
 std::string FloatToUTF8(float value) {
-  if (std::string small; std::isfinite(value) && value != 0 && SmallFloatToUTF8(value, small)) return small;
+  char small[32];
+  if (std::isfinite(value) && value != 0)
+    if (const char* end = SmallFloatToUTF8(value, small)) return std::string(small, static_cast<size_t>(end - small));
   return FloatToUTF8ByDecimalExpansion(value);
 }
 

@@ -1,6 +1,7 @@
 #include "DeclarationDocument.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ConverterFiles.h"
 #include "Errors.h"
@@ -9,14 +10,18 @@ namespace velquin {
 
 namespace {
 
-constexpr bool NeedsEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
+constexpr auto kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'&', '<', '>', '"', '\''}) table[c] = true;
+  return table;
+}();
 
 // Runs without a character to escape are appended whole: declarations hold millions of numbers.
 void AppendEscaped(std::string& out, std::string_view text) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!NeedsEscape(c)) continue;
+    if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
     out.append(text.data() + start, i - start);
     switch (c) {
       case '&': out += "&amp;"; break;

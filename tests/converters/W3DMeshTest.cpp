@@ -403,6 +403,27 @@ TEST(DeclarationStream, GivesTheBytesOfTheWholeTree) {
   EXPECT_EQ(text, whole.SaveToString());
 }
 
+TEST(DeclarationStream, TextOfSeveralPiecesIsTheWholeText) {
+  TDeclarationDocument whole, empty;
+  TXmlElement& list = whole.Root().NodeNew("List");
+  std::vector<size_t> pieces;
+  std::string text;
+  TDeclarationStream out(empty, [&](std::string_view piece) {
+    pieces.push_back(piece.size());
+    text += piece;
+  });
+  out.Open(TXmlElement("List"));
+  TXmlElement entry("E");
+  for (int i = 0; i < 60000; ++i) {
+    list.NodeNew("E").WriteAttributeString("n", std::to_string(i));
+    entry.WriteAttributeString("n", std::to_string(i));
+    out.Write(entry);
+  }
+  out.Finish();
+  EXPECT_GT(pieces.size(), 1u);
+  EXPECT_EQ(text, whole.SaveToString());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Through "Extract Sources..."
 
