@@ -67,7 +67,7 @@ void BM_FloorNamesToText(benchmark::State& state) {
   for (auto _ : state) {
     TAssetListItems items;
     items.reserve(manifest.AssetNameList.size());
-    for (const auto& entry : manifest.AssetNameList) items.push_back({QString::fromStdString(entry.Name), entry.Index});
+    for (const auto& entry : manifest.AssetNameList) items.push_back({QString::fromUtf8(entry.Name.data(), static_cast<qsizetype>(entry.Name.size())), entry.Index});
     benchmark::DoNotOptimize(items.data());
   }
   PerName(state);

@@ -141,7 +141,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       const std::string name = run.benchmark_name();
       const auto slash = name.find('/');
-      times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+      // With --benchmark_repetitions the fastest run of each counts: the machine is shared.
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto [at, added] = times[name.substr(0, slash)].try_emplace(name.substr(slash + 1), run.GetAdjustedRealTime());
+      if (!added) at->second = std::min(at->second, run.GetAdjustedRealTime());
     }
   }
   void Finalize() override {

@@ -218,7 +218,7 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
       host.Pump();
       const uint32_t index = item->AssetIndex();
       if (index >= state.AssetNameList.size()) throw ListIndexError(index);
-      const std::string& name = state.AssetNameList[index].Name;
+      const std::string_view name = state.AssetNameList[index].Name;
       const TSourceConversion* conversion = FindConversion(TypeNameOf(name));
       if (!conversion) continue;
       TSourceAsset asset(state, host, settings, bin.Stream());

@@ -2,6 +2,7 @@
 // Little-endian reads from byte buffers. Every offset comes from a file, so every read is
 // checked against the buffer and fails with "Stream read error" instead of reading outside it.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,15 +29,21 @@ inline uint8_t ReadU8(std::span<const uint8_t> data, uint64_t offset) {
   return data[offset];
 }
 
+// One load each, not four: the hot walks over the asset table read millions of fields.
 inline uint16_t ReadU16(std::span<const uint8_t> data, uint64_t offset) {
   CheckBounds(data, offset, 2);
-  return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
+  uint16_t value;
+  std::memcpy(&value, data.data() + offset, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap16(value);
+  return value;
 }
 
 inline uint32_t ReadU32(std::span<const uint8_t> data, uint64_t offset) {
   CheckBounds(data, offset, 4);
-  return static_cast<uint32_t>(data[offset]) | (static_cast<uint32_t>(data[offset + 1]) << 8) |
-         (static_cast<uint32_t>(data[offset + 2]) << 16) | (static_cast<uint32_t>(data[offset + 3]) << 24);
+  uint32_t value;
+  std::memcpy(&value, data.data() + offset, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  return value;
 }
 
 inline float ReadF32(std::span<const uint8_t> data, uint64_t offset) {

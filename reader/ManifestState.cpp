@@ -1,6 +1,8 @@
 #include "ManifestState.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 
 #include "Host.h"
@@ -44,11 +46,8 @@ std::unique_ptr<TManifestAsset> ManifestState::Asset(uint32_t index) const {
 }
 
 uint64_t ManifestState::DataPosition(uint32_t index, DataFile file) const {
-  const auto& sums = file == DataFile::Instance     ? FInstancePositions
-                     : file == DataFile::Relocation ? FRelocationPositions
-                                                    : FImportPositions;
-  if (index >= sums.size()) throw ListIndexError(index);
-  return DataFileHeaderSize + sums[index];
+  if (index >= FDataPositions.size()) throw ListIndexError(index);
+  return DataFileHeaderSize + FDataPositions[index][static_cast<size_t>(file)];
 }
 
 fs::path ManifestState::CompanionFile(DataFile file) const {
@@ -95,16 +94,19 @@ std::string ManifestState::SourceFileName(const TManifestAsset& asset) const {
 
 void ManifestState::BuildIndexes() {
   const uint32_t count = AssetCount();
-  FInstancePositions.assign(count + 1, 0);
-  FRelocationPositions.assign(count + 1, 0);
-  FImportPositions.assign(count + 1, 0);
+  const auto& table = *ManifestAssetList;
+  FDataPositions.clear();
+  FDataPositions.reserve(count + 1);
+  FDataPositions.push_back({0, 0, 0});
   FFirstByInstanceId.Reset(count);
-  FFirstByTypeId.Reset(count);
+  FFirstByTypeId.Reset(0);  // a stream has few types; the map grows as they come
+  constexpr uint32_t kAhead = 16;
   for (uint32_t i = 0; i < count; ++i) {
-    const auto& table = *ManifestAssetList;
-    FInstancePositions[i + 1] = FInstancePositions[i] + table.FieldOf(i, kInstanceDataSize);
-    FRelocationPositions[i + 1] = FRelocationPositions[i] + table.FieldOf(i, kRelocationDataSize);
-    FImportPositions[i + 1] = FImportPositions[i] + table.FieldOf(i, kImportDataSize);
+    if (i + kAhead < count) FFirstByInstanceId.Prefetch(table.FieldOf(i + kAhead, kInstanceId));
+    const auto before = FDataPositions.back();
+    FDataPositions.push_back({before[0] + table.FieldOf(i, kInstanceDataSize),
+                              before[1] + table.FieldOf(i, kRelocationDataSize),
+                              before[2] + table.FieldOf(i, kImportDataSize)});
     FFirstByInstanceId.InsertFirst(table.FieldOf(i, kInstanceId), i);
     FFirstByTypeId.InsertFirst(table.FieldOf(i, kTypeId), i);
   }
@@ -216,6 +218,60 @@ std::string BuildManifestInfoText(const fs::path& fileName, const TManifestHeade
   return text;
 }
 
+namespace {
+
+// The asset name buffer as views into its whole UTF-8 decoding: a name is the text from its
+// offset to the next NUL byte, so names that entries share or that overlap are held once.
+class TNameBuffer {
+ public:
+  TNameBuffer(std::span<const uint8_t> raw, const std::string& text) : FRaw(raw), FText(text) {
+    const uint8_t* const end = raw.data() + raw.size();
+    for (const uint8_t* at = raw.data(); at != end; ++at) {
+      at = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+      if (!at) break;
+      FNuls.push_back(static_cast<uint32_t>(at - raw.data()));
+    }
+    if (text.size() == raw.size()) return;  // ASCII only: positions are the same in both
+    FCheckpoints.reserve(raw.size() / kStride + 1);
+    size_t decoded = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (i % kStride == 0) FCheckpoints.push_back(decoded);
+      decoded += Cp1252Utf8Length(raw[i]);
+    }
+  }
+
+  // Empty when the offset lies outside the buffer or no NUL follows it. `hint` is the index of
+  // the NUL that the previous name ended at, as names usually follow each other.
+  std::string_view NameAt(uint32_t offset, size_t& hint) const {
+    if (offset >= FRaw.size()) return {};
+    size_t nul = hint < FNuls.size() && FNuls[hint] >= offset && (hint == 0 || FNuls[hint - 1] < offset)
+                     ? hint
+                     : static_cast<size_t>(std::lower_bound(FNuls.begin(), FNuls.end(), offset) - FNuls.begin());
+    if (nul == FNuls.size()) return {};
+    hint = nul + 1;
+    const size_t begin = Decoded(offset);
+    return std::string_view(FText).substr(begin, Decoded(FNuls[nul]) - begin);
+  }
+
+ private:
+  static constexpr size_t kStride = 64;
+
+  // Position in the decoded text of the raw byte at `raw`.
+  size_t Decoded(size_t raw) const {
+    if (FCheckpoints.empty()) return raw;
+    size_t decoded = FCheckpoints[raw / kStride];
+    for (size_t i = raw - raw % kStride; i < raw; ++i) decoded += Cp1252Utf8Length(FRaw[i]);
+    return decoded;
+  }
+
+  std::span<const uint8_t> FRaw;
+  const std::string& FText;
+  std::vector<uint32_t> FNuls;          // positions of the NUL bytes, ascending
+  std::vector<size_t> FCheckpoints;     // decoded position of every kStride-th raw byte
+};
+
+}  // namespace
+
 ManifestState LoadManifest(const fs::path& fileName, Host& host) {
   Bytes file = ReadWholeFile(fileName);
   const uint16_t version = ProbeManifestVersion(file);
@@ -251,28 +307,27 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
   CheckBounds(file, referencesStart, h.AssetReferenceBufferSize());
   const uint32_t referenceCount = h.AssetReferenceBufferSize() / 8;
   const std::span<const uint8_t> references = std::span(file).subspan(referencesStart, 8ull * referenceCount);
-  state.AssetReferences.reserve(referenceCount);
-  for (uint32_t r = 0; r < referenceCount; ++r)
-    state.AssetReferences.push_back({ReadU32(references, 8ull * r), ReadU32(references, 8ull * r + 4)});
+  state.AssetReferences.resize(referenceCount);
+  if constexpr (std::endian::native == std::endian::little && sizeof(TAssetReference) == 8)
+    std::memcpy(state.AssetReferences.data(), references.data(), references.size());
+  else
+    for (uint32_t r = 0; r < referenceCount; ++r)
+      state.AssetReferences[r] = {ReadU32(references, 8ull * r), ReadU32(references, 8ull * r + 4)};
 
   CheckBounds(file, assetNamesStart, h.AssetNameBufferSize());
   const std::span<const uint8_t> names = std::span(file).subspan(assetNamesStart, h.AssetNameBufferSize());
+  state.FNameText = std::make_unique<const std::string>(Cp1252ToUtf8(names));
+  const TNameBuffer nameBuffer(names, *state.FNameText);
   state.AssetNameList.reserve(assetCount);
   // One allocation for all index objects; each entry shares the block's ownership.
   auto indexes = std::make_shared<std::vector<TAssetIndex>>();
   indexes->reserve(assetCount);
   for (uint32_t i = 0; i < assetCount; ++i) indexes->emplace_back(i);
+  size_t hint = 0;
   for (uint32_t i = 0; i < assetCount; ++i) {
     host.Pump();
-    const uint32_t offset = state.ManifestAssetList->FieldOf(i, kAssetNameOffset);
-    std::string name;
-    if (offset < names.size()) {
-      const auto begin = names.begin() + offset;
-      const auto nul = std::find(begin, names.end(), uint8_t{0});
-      // A name that runs to the end of the buffer without its NUL reads as empty.
-      if (nul != names.end()) name = Cp1252ToUtf8(std::span<const uint8_t>(begin, nul));
-    }
-    state.AssetNameList.push_back({std::move(name), std::shared_ptr<const TAssetIndex>(indexes, &(*indexes)[i])});
+    const std::string_view name = nameBuffer.NameAt(state.ManifestAssetList->FieldOf(i, kAssetNameOffset), hint);
+    state.AssetNameList.push_back({name, std::shared_ptr<const TAssetIndex>(indexes, &(*indexes)[i])});
     host.ProgressStep();
   }
   state.BuildIndexes();

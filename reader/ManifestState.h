@@ -2,10 +2,12 @@
 // The open manifest: what the opening read from one ".manifest" file, plus the indexes built
 // once per opening so that data positions and names cost constant time per asset.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CompanionFiles.h"
@@ -16,9 +18,10 @@ namespace velquin {
 
 class Host;
 
-// One entry of AssetNameList: the asset's display name (UTF-8) and its shared index object.
+// One entry of AssetNameList: the asset's display name (UTF-8, a view into the names that the
+// open state holds, valid while it lives) and its shared index object.
 struct TNameEntry {
-  std::string Name;
+  std::string_view Name;
   std::shared_ptr<const TAssetIndex> Index;
 };
 using TNameList = std::vector<TNameEntry>;
@@ -72,10 +75,14 @@ class ManifestState {
   void BuildIndexes();
 
  private:
-  // Prefix sums of the three sizes: entry i is the data start of asset i, relative to the header.
-  std::vector<uint64_t> FInstancePositions, FRelocationPositions, FImportPositions;
+  // Prefix sums of the three sizes (by DataFile): entry i holds the data starts of asset i,
+  // relative to the header.
+  std::vector<std::array<uint64_t, 3>> FDataPositions;
   // First asset (in manifest order) whose InstanceId / TypeId is the key.
   FirstIndexMap FFirstByInstanceId, FFirstByTypeId;
+  // The decoded asset name buffer that AssetNameList views.
+  std::unique_ptr<const std::string> FNameText;
+  friend ManifestState LoadManifest(const std::filesystem::path& fileName, Host& host);
   // Folder listings for the lookups above; filled as lookups need them.
   mutable TCaseFoldedLookup FFileLookup;
 };

@@ -74,6 +74,11 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+size_t Cp1252Utf8Length(uint8_t byte) {
+  if (byte < 0x80) return 1;
+  return byte >= 0xA0 || kHigh[byte - 0x80] < 0x800 ? 2 : 3;
+}
+
 std::string ByteCodesToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

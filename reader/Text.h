@@ -14,6 +14,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 inline std::string Cp1252ToUtf8(std::span<const uint8_t> bytes) {
   return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
+// Length in UTF-8 of one Windows-1252 byte as Cp1252ToUtf8 writes it (1, 2 or 3).
+size_t Cp1252Utf8Length(uint8_t byte);
 // Each byte as the character with the same code (Latin-1) -> UTF-8.
 std::string ByteCodesToUtf8(std::string_view bytes);
 // UTF-8 -> Windows-1252; characters the code page cannot hold become '?'.

@@ -13,7 +13,7 @@ TAssetListItems FilterAssetNames(const ManifestState& state, const QString& filt
   // of those letters never occur inside a multi-byte UTF-8 sequence.
   const std::string filter =
       options.CaseSensitive ? filterText.toStdString() : AsciiLower(filterText.toStdString());
-  const auto matches = [&](const std::string& name) {
+  const auto matches = [&](std::string_view name) {
     if (filter.empty()) return true;
     if (options.CaseSensitive) return name.find(filter) != std::string::npos;
     return AsciiLower(name).find(filter) != std::string::npos;
@@ -23,7 +23,7 @@ TAssetListItems FilterAssetNames(const ManifestState& state, const QString& filt
     host.Pump();
     const bool listed = (!options.FullAssetsOnly || state.Asset(entry.Index->AssetIndex())->IsFullAsset()) &&
                         matches(entry.Name);
-    if (listed) items.push_back({QString::fromStdString(entry.Name), entry.Index});
+    if (listed) items.push_back({QString::fromUtf8(entry.Name.data(), static_cast<qsizetype>(entry.Name.size())), entry.Index});
     host.ProgressStep();
   }
   if (!options.OriginalSorting)

@@ -177,7 +177,7 @@ void TForm1::ShowAsset(uint32_t assetIndex) {
     // Held while the asset is shown; the previews read its instance data from it.
     velquin::TReadLockedFile bin(State.CompanionFile(velquin::DataFile::Instance));
     const auto asset = State.Asset(assetIndex);
-    const std::string& itemText = State.AssetNameList.at(assetIndex).Name;
+    const std::string_view itemText = State.AssetNameList.at(assetIndex).Name;
     full = asset->IsFullAsset();
     MAssetInfo->setPlainText(QString::fromStdString(velquin::BuildAssetInformationText(
         State, assetIndex, itemText, velquin::CollatorTextCompare(velquin::NameCollator()), this)));

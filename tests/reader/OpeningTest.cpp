@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "HeadlessHost.h"
 #include "ManifestState.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
+#include "Text.h"
 
 namespace velquin {
 namespace {
@@ -168,8 +170,34 @@ TEST_F(Opening, NameCutting) {
   const ManifestState state = Open(layout);
   ASSERT_EQ(state.ManifestHeader->AssetNameBufferSize(), nameBufferSize);
   std::vector<std::string> names;
-  for (const auto& entry : state.AssetNameList) names.push_back(entry.Name);
+  for (const auto& entry : state.AssetNameList) names.emplace_back(entry.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "Two:colons:here", ""}));
+}
+
+// Entries that share one long name, or start inside it, hold views of one decoded copy of the
+// name buffer: the names take memory within a small multiple of the buffer, not one copy each.
+TEST_F(Opening, NamesSharedByOffsetAreHeldOnce) {
+  const std::string longName = std::string(8000, '\xE9') + ":\x80";  // 8-bit: longer in UTF-8
+  const std::string decoded = Cp1252ToUtf8(longName);
+  constexpr uint32_t kAssets = 1000;
+  test::StreamSpec layout;
+  for (uint32_t i = 0; i < kAssets; ++i) {
+    auto a = MakeAsset("T", "a", 1, i);
+    a.RawName = i == 0 ? longName : std::string();
+    a.AssetNameOffset = i;  // asset i starts i bytes into the long name
+    layout.Assets.push_back(a);
+  }
+  const ManifestState state = Open(layout);
+  ASSERT_EQ(state.AssetNameList.size(), kAssets);
+  const char* lowest = state.AssetNameList[0].Name.data();
+  const char* highest = lowest;
+  for (uint32_t i = 0; i < kAssets; ++i) {
+    const std::string_view name = state.AssetNameList[i].Name;
+    ASSERT_EQ(name, std::string_view(decoded).substr(2 * i)) << i;  // each \xE9 takes two bytes
+    lowest = std::min(lowest, name.data());
+    highest = std::max(highest, name.data() + name.size());
+  }
+  EXPECT_LE(static_cast<size_t>(highest - lowest), 3u * state.ManifestHeader->AssetNameBufferSize());
 }
 
 TEST_F(Opening, ReferenceBufferKeepsWholeRecordsOnly) {
