@@ -200,7 +200,7 @@ double WriteRecordsSeconds(const Stream& stream, const fs::path& folder, bool wh
   std::vector<std::pair<std::string, size_t>> files;
   for (uint32_t i = 0; i < s.AssetCount(); ++i) {
     const auto entry = s.Asset(i);
-    const std::string& name = s.AssetNameList[i].Name;
+    const std::string_view name = s.AssetNameList[i].Name;
     const std::string source = "audio/" + std::string(InstanceNameOf(name)) + ".wav";
     files.emplace_back((folder / AssetRecordName(name)).string(),
                        40 + 8 * entry->AssetReferenceCount() + name.size() + source.size() +

@@ -125,7 +125,7 @@ void ExtractAsset(const ManifestState& state, std::span<const uint8_t> manifest,
                   const fs::path& folder, TCompanionReaders& companions, Host& host) {
   const auto entry = state.Asset(index);
   if (!entry->IsFullAsset()) return;
-  const std::string& itemText = state.AssetNameList[index].Name;
+  const std::string itemText(state.AssetNameList[index].Name);
   CheckRecordName(itemText);
   const fs::path recordFile = folder / AssetRecordName(itemText);
   if (host.OverwritePrompt(recordFile))
