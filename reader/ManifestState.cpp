@@ -308,11 +308,12 @@ ManifestState LoadManifest(const fs::path& fileName, Host& host) {
   const uint32_t referenceCount = h.AssetReferenceBufferSize() / 8;
   const std::span<const uint8_t> references = std::span(file).subspan(referencesStart, 8ull * referenceCount);
   state.AssetReferences.resize(referenceCount);
-  if constexpr (std::endian::native == std::endian::little && sizeof(TAssetReference) == 8)
-    std::memcpy(state.AssetReferences.data(), references.data(), references.size());
-  else
+  if constexpr (std::endian::native == std::endian::little && sizeof(TAssetReference) == 8) {
+    if (referenceCount > 0) std::memcpy(state.AssetReferences.data(), references.data(), references.size());
+  } else {
     for (uint32_t r = 0; r < referenceCount; ++r)
       state.AssetReferences[r] = {ReadU32(references, 8ull * r), ReadU32(references, 8ull * r + 4)};
+  }
 
   CheckBounds(file, assetNamesStart, h.AssetNameBufferSize());
   const std::span<const uint8_t> names = std::span(file).subspan(assetNamesStart, h.AssetNameBufferSize());
