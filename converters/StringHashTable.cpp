@@ -9,6 +9,10 @@ namespace velquin {
 namespace {
 
 constexpr uint64_t kEntrySize = 12;
+// Entries may share text, so K entries can each name the whole instance data; a table whose
+// texts add up to more than this is refused before anything is written. Real tables stay far
+// below it.
+constexpr uint64_t kMaxTextTotal = uint64_t(64) << 20;
 
 Error TableError(const std::string& what) {
   return Error("EStringHashTableError", "String hash table: " + what + " lies outside the instance data");
@@ -30,6 +34,13 @@ void TStringHashTable::SaveXML(TDeclarationDocument& XMLDoc, Host& host) const {
   const uint32_t tableOffset = ReadU32(FData, countOffset + 4);
   // An empty table may point anywhere: no entry is read from it.
   if (count != 0 && !InBounds(FData.size(), tableOffset, kEntrySize * count)) throw TableError("the entry table");
+
+  uint64_t textTotal = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    textTotal += ReadU32(FData, tableOffset + kEntrySize * i + 4);
+    if (textTotal > kMaxTextTotal)
+      throw Error("EStringHashTableError", "String hash table: its texts add up to more than 64 MiB");
+  }
 
   TXmlElement& table = XMLDoc.Root().NodeNew("StringHashTable");
   table.WriteAttributeString("id", FID);

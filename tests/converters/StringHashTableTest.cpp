@@ -178,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "String hash table: the entry table lies outside the instance data"},
         BrokenCase{"TextOnePastEnd", kPlainTypeHash, [] { return Table(false, 0, {{1, 2, 0}, {2, 3, 0}}, "ab"); },
                    "String hash table: the text of the entry at offset 24 lies outside the instance data"},
+        // Entries may share text, but 65 entries over one MiB of text add up to more than the
+        // 64 MiB a table may write.
+        BrokenCase{"SharedTextsAboveTheBound", kPlainTypeHash,
+                   [] { return Table(false, 0, std::vector<Text>(65, {1, 1u << 20, 0}), std::string(1u << 20, 'x')); },
+                   "String hash table: its texts add up to more than 64 MiB"},
         BrokenCase{"TextOffsetWrapsAround", kPlainTypeHash,
                    [] { return Patched(Table(false, 0, {{1, 2, 0}}, "ab"), 20, 0xFFFFFFFF); },
                    "String hash table: the text of the entry at offset 12 lies outside the instance data"}),
