@@ -21,35 +21,20 @@ namespace {
 constexpr uint64_t kCopyBlockSize = 4 * 1024 * 1024;
 }  // namespace
 
-TReadLockedFile::TReadLockedFile(const std::filesystem::path& fileName) {
-  FFile = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FFile < 0) throw FileOpenError(fileName.string());
-  struct stat info {};
-  int code = 0;
-  if (::fstat(FFile, &info) != 0)
-    code = errno;
-  else if (S_ISDIR(info.st_mode))
-    code = EISDIR;
-  else if (::flock(FFile, LOCK_SH | LOCK_NB) != 0)
-    code = errno;
-  if (code != 0) {
-    ::close(FFile);
-    errno = code;
-    throw FileOpenError(fileName.string());
-  }
-  FSize = static_cast<uint64_t>(info.st_size);
-  FBuffer = std::make_unique<TFileBuffer>(FFile, info.st_size);
+TReadLockedFile::TReadLockedFile(const std::filesystem::path& fileName) : FFile(fileName) {
+  if (::flock(FFile.Descriptor(), LOCK_SH | LOCK_NB) != 0) throw FileOpenError(fileName.string());
+  FBuffer = std::make_unique<TFileBuffer>(FFile);
   FStream.rdbuf(FBuffer.get());
 }
 
-TReadLockedFile::~TReadLockedFile() { ::close(FFile); }
+TReadLockedFile::~TReadLockedFile() = default;
 
 std::streambuf::pos_type TReadLockedFile::TFileBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
                                                                std::ios_base::openmode) {
   // A byte fetched by underflow is pending behind gptr; drop it, its position is FPosition - 1.
   if (gptr() != egptr()) --FPosition;
   setg(nullptr, nullptr, nullptr);
-  const off_type origin = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? FPosition : FSize;
+  const off_type origin = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? FPosition : static_cast<off_type>(FFile.Size());
   if (origin + offset < 0) return pos_type(off_type(-1));
   FPosition = origin + offset;
   return pos_type(FPosition);
@@ -60,15 +45,9 @@ std::streambuf::pos_type TReadLockedFile::TFileBuffer::seekpos(pos_type position
 }
 
 std::streamsize TReadLockedFile::TFileBuffer::ReadAt(char* out, std::streamsize count) {
-  std::streamsize done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(FFile, out + done, static_cast<size_t>(count - done), FPosition);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-    FPosition += n;
-  }
-  return done;
+  const uint64_t done = FFile.ReadAt(out, static_cast<uint64_t>(count), static_cast<uint64_t>(FPosition));
+  FPosition += static_cast<off_type>(done);
+  return static_cast<std::streamsize>(done);
 }
 
 std::streamsize TReadLockedFile::TFileBuffer::xsgetn(char* out, std::streamsize count) {

@@ -10,12 +10,15 @@
 #include <streambuf>
 #include <string_view>
 
+#include "InputFile.h"
+
 namespace velquin {
 
 // A file opened for reading while writers are kept out: a shared advisory lock (flock) stands
 // for the Windows tool's "writes denied to others", so a second running copy that wants to
 // write the file sees it held. Fails with the file-open error when the file cannot be opened
-// or a writer holds it.
+// or a writer holds it, or when it is not a regular file (opened without blocking: a FIFO
+// fails at once).
 // The stream reads with positioned reads and knows the file's size from the opening, so the
 // seeks and size checks of the converters cost no system call: an extraction run reads tens
 // of thousands of assets through one such stream.
@@ -28,12 +31,12 @@ class TReadLockedFile {
 
   std::istream& Stream() { return FStream; }
   // The file's size when it was opened.
-  uint64_t Size() const { return FSize; }
+  uint64_t Size() const { return FFile.Size(); }
 
  private:
   class TFileBuffer : public std::streambuf {
    public:
-    TFileBuffer(int file, off_type size) : FFile(file), FSize(size) {}
+    explicit TFileBuffer(const TInputFile& file) : FFile(file) {}
 
    protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override;
@@ -44,15 +47,13 @@ class TReadLockedFile {
    private:
     std::streamsize ReadAt(char* out, std::streamsize count);
 
-    int FFile;
-    off_type FSize;
+    const TInputFile& FFile;
     // Position of the next byte to read; may stand past the end, where reads give nothing.
     off_type FPosition = 0;
     char FByte = 0;
   };
 
-  int FFile = -1;
-  uint64_t FSize = 0;
+  TInputFile FFile;
   std::unique_ptr<TFileBuffer> FBuffer;
   std::istream FStream{nullptr};
 };

@@ -55,7 +55,11 @@ Error WriteError() { return Error("EWriteError", "Stream write error"); }
 
 Error FileOpenError(const std::string& fileName) {
   const int code = errno;
-  return Error("EFOpenError", "Cannot open file \"" + fileName + "\". " + std::strerror(code ? code : ENOENT));
+  return FileOpenError(fileName, std::strerror(code ? code : ENOENT));
+}
+
+Error FileOpenError(const std::string& fileName, const std::string& reason) {
+  return Error("EFOpenError", "Cannot open file \"" + fileName + "\". " + reason);
 }
 
 Error FileCreateError(const std::string& fileName) {

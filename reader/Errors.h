@@ -42,8 +42,9 @@ class EInOutError : public Error {
 Error ReadError();
 // "Stream write error": a write that the destination did not take whole.
 Error WriteError();
-// A file that cannot be opened for reading.
+// A file that cannot be opened for reading: the system's reason, or `reason` when given.
 Error FileOpenError(const std::string& fileName);
+Error FileOpenError(const std::string& fileName, const std::string& reason);
 // A file that cannot be created or written.
 Error FileCreateError(const std::string& fileName);
 // "List index out of bounds (%d)".

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 
 #include "Host.h"
+#include "InputFile.h"
 #include "KnownNameTable.h"
 #include "Text.h"
 
@@ -24,19 +24,9 @@ std::string_view InstanceNameOf(std::string_view displayName) {
 }
 
 Bytes ReadWholeFile(const fs::path& fileName) {
-  std::error_code ec;
-  if (fs::is_directory(fileName, ec)) {
-    errno = EISDIR;
-    throw FileOpenError(fileName.string());
-  }
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw FileOpenError(fileName.string());
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw ReadError();
-  in.seekg(0);
-  Bytes data(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) throw ReadError();
+  const TInputFile in(fileName);
+  Bytes data(static_cast<size_t>(in.Size()));
+  if (in.ReadAt(data.data(), data.size(), 0) != data.size()) throw ReadError();
   return data;
 }
 
@@ -68,26 +58,22 @@ std::string ManifestState::SourceFileName(const TManifestAsset& asset) const {
   const uint64_t bufferSize = ManifestHeader->SourceFileNameBufferSize();
   const uint64_t offset = asset.SourceFileNameOffset();
   if (offset > bufferSize) throw ReadError();
-  std::ifstream in(ManifestFileName, std::ios::binary);
-  if (!in) throw FileOpenError(ManifestFileName.string());
-  in.seekg(0, std::ios::end);
-  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
-  const uint64_t start = SourceFileNameBufferStart() + offset;
-  if (start > fileSize) throw ReadError();
+  const TInputFile in(ManifestFileName);
+  uint64_t position = SourceFileNameBufferStart() + offset;
+  if (position > in.Size()) throw ReadError();
   // Read in blocks up to the first NUL byte, at most to the end of the buffer.
   std::string name;
   uint64_t remaining = bufferSize - offset;
-  in.seekg(static_cast<std::streamoff>(start));
   char block[4096];
   while (remaining > 0) {
-    const auto want = static_cast<std::streamsize>(std::min<uint64_t>(remaining, sizeof block));
-    in.read(block, want);
-    const std::streamsize got = in.gcount();
+    const uint64_t want = std::min<uint64_t>(remaining, sizeof block);
+    const uint64_t got = in.ReadAt(block, want, position);
     const auto nul = std::find(block, block + got, '\0');
     name.append(block, nul);
     if (nul != block + got) return Cp1252ToUtf8(name);
     if (got < want) throw ReadError();
-    remaining -= static_cast<uint64_t>(got);
+    remaining -= got;
+    position += got;
   }
   return Cp1252ToUtf8(name);
 }

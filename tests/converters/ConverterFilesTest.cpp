@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +53,9 @@ TEST(ReadLockedFile, MissingFileFolderAndWriterHeldFileFailToOpen) {
   test::WriteFileBytes(dir / "held.bin", Bytes{1});
   const int writer = ::open((dir / "held.bin").c_str(), O_RDWR);
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-  for (const auto& name : {dir / "missing.bin", dir.Path(), dir / "held.bin"}) {
+  // A FIFO without a writer fails at once instead of waiting for one.
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  for (const auto& name : {dir / "missing.bin", dir.Path(), dir / "held.bin", dir / "fifo.bin"}) {
     try {
       TReadLockedFile file(name);
       ADD_FAILURE() << name << " opened";

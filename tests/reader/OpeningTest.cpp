@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -269,13 +271,19 @@ TEST_F(Opening, SourceFileNameBufferIsNotReadWhenOpening) {
 
 TEST_F(Opening, FilesThatCannotBeRead) {
   fs::create_directories(dir / "folder.manifest");
-  for (const fs::path& file : {dir / "missing.manifest", dir / "folder.manifest"}) {
+  // A FIFO without a writer: opening it must not wait for one.
+  ASSERT_EQ(::mkfifo((dir / "fifo.manifest").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "missing.manifest", "No such file or directory"},
+      {dir / "folder.manifest", "Is a directory"},
+      {dir / "fifo.manifest", "It is not a regular file"}};
+  for (const auto& [file, reason] : cases) {
     try {
       LoadManifest(file, host);
       FAIL() << file;
     } catch (const Error& e) {
       EXPECT_EQ(e.ClassName(), "EFOpenError");
-      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + file.string() + "\". " + reason);
     }
   }
 }
@@ -286,6 +294,16 @@ TEST_F(Opening, SourceFileNames) {
   const ManifestState state = Open(layout);
   EXPECT_EQ(state.SourceFileName(*state.Asset(0)), "a.xml");
   EXPECT_EQ(state.SourceFileName(*state.Asset(1)), "art\\Hill.w3x");
+
+  // The manifest replaced by a FIFO after the opening: a clear failure, no wait.
+  fs::remove(state.ManifestFileName);
+  ASSERT_EQ(::mkfifo(state.ManifestFileName.c_str(), 0600), 0);
+  try {
+    state.SourceFileName(*state.Asset(1));
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + state.ManifestFileName.string() + "\". It is not a regular file");
+  }
 }
 
 TEST_F(Opening, SourceFileNameOutsideItsBufferIsReadError) {
