@@ -60,6 +60,8 @@ std::vector<int> SelectedRows(const QListWidget& list) {
 }  // namespace
 
 void TForm1::OpenManifest(const fs::path& fileName) {
+  // The opening pumps: a close or a command started meanwhile would free what it reads.
+  EnterBusy();
   ShowPreviewPanel(PanelDefault);
   SetExtractAssetsEnabled(false);
   SetExtractSourcesEnabled(false);
@@ -75,9 +77,12 @@ void TForm1::OpenManifest(const fs::path& fileName) {
   } catch (...) {
     ProgressError(std::current_exception());
   }
+  LeaveBusy();
 }
 
 void TForm1::SetFilter() {
+  // The walk pumps and reads the name list: closing or opening inside it would free the list.
+  EnterBusy();
   try {
     ProgressStart(static_cast<int>(State.AssetNameList.size()), "Setting Filter:");
     const velquin::TAssetFilterOptions options{CheckBoxCase->isChecked(), CheckBoxFullAssetsOnly->isChecked(),
@@ -89,12 +94,11 @@ void TForm1::SetFilter() {
   } catch (...) {
     ProgressError(std::current_exception());
   }
+  LeaveBusy();
 }
 
 void TForm1::FilterCheckBoxClick(QCheckBox* box) {
-  EnterBusy();
   SetFilter();  // reports its own failures
-  LeaveBusy();
   box->setFocus();
 }
 

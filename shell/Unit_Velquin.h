@@ -118,13 +118,15 @@ class TForm1 : public QMainWindow, public velquin::Host {
   void MMHelpInfoClick();
 
   // ---- handlers: asset list and information (AssetList.cpp) ----
+  // Both run in the busy state themselves (they pump), whoever calls them.
   void OpenManifest(const std::filesystem::path& fileName);
   void SetFilter();
   void CheckBoxCaseClick();
   void CheckBoxFullAssetsOnlyClick();
   void CheckBoxOriginalSortingClick();
-  // Wired to the list's selection change: a selection changed from code fires it too, so block
-  // the list's signals around such changes when the handler must not run.
+  // The list's click (TAssetListBox::OnClick): a click on an item, also on the selected one,
+  // and any selection change; a selection changed from code fires it too, so block the list's
+  // signals around such changes when the handler must not run.
   void ListBox1Click();
   void ListBox1DblClick();
   void ClickTimerTimer();

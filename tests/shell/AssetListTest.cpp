@@ -40,25 +40,6 @@ QStringList BoxTextsDuring(const std::function<void()>& action) {
   return texts;
 }
 
-// Runs `action`, which opens a file dialog, and picks `file` in it.
-void PickInFileDialog(const std::function<void()>& action, const fs::path& file) {
-  QTimer timer;
-  timer.setInterval(5);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(widget);
-      if (!dialog || !dialog->isVisible()) continue;
-      // Typed into the name field, as a user does.
-      dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
-      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.filename().string()));
-      static_cast<QDialog*>(dialog)->accept();
-    }
-  });
-  timer.start();
-  action();
-  timer.stop();
-}
-
 QStringList ListTexts(const TForm1& form) {
   QStringList texts;
   for (int row = 0; row < form.ListBox1->count(); ++row) texts << form.ListBox1->item(row)->text();
@@ -234,7 +215,7 @@ class AssetListTest : public QObject {
     TForm1& form = Window();
     const fs::path file = Stream(FilterStream());
     QStringList errors;
-    PickInFileDialog([&] { errors = BoxTextsDuring([&] { form.MMFileOpenClick(); }); }, file);
+    shelltest::PickInFileDialog([&] { errors = BoxTextsDuring([&] { form.MMFileOpenClick(); }); }, file);
     QCOMPARE(errors, QStringList());
     QCOMPARE(form.ListBox1->count(), 7);
     QVERIFY(form.MManifestInfo->toPlainText().endsWith("\nAsset Count: 7\nTotal Binary Data Size: 20\n"

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
@@ -56,6 +57,25 @@ inline QAbstractButton* ButtonCaptioned(QMessageBox* box, const QString& caption
   for (QAbstractButton* button : box->buttons())
     if (button->text() == caption) return button;
   return nullptr;
+}
+
+// Runs `action`, which opens a file dialog, and picks `file` in it.
+inline void PickInFileDialog(const std::function<void()>& action, const fs::path& file) {
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      // Typed into the name field, as a user does.
+      dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.filename().string()));
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  });
+  timer.start();
+  action();
+  timer.stop();
 }
 
 inline std::string ReadText(const fs::path& file) {
