@@ -314,7 +314,7 @@ void TForm1::CreateControls() {
   connect(CheckBoxCase, &QCheckBox::toggled, this, [this] { CheckBoxCaseClick(); });
   connect(CheckBoxFullAssetsOnly, &QCheckBox::toggled, this, [this] { CheckBoxFullAssetsOnlyClick(); });
   connect(CheckBoxOriginalSorting, &QCheckBox::toggled, this, [this] { CheckBoxOriginalSortingClick(); });
-  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
+  static_cast<TAssetListBox*>(ListBox1)->OnClick = [this] { ListBox1Click(); };
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
   connect(ClickTimer, &QTimer::timeout, this, [this] { ClickTimerTimer(); });
   ConnectTexturePreview();

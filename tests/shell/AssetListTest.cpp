@@ -526,6 +526,36 @@ class AssetListTest : public QObject {
     QVERIFY(!form.MMEditExtractSources->isEnabled());
   }
 
+  // A click on the selected item shows it again: after its ".bin" came back, and once per click
+  // however the click changes the selection.
+  void secondClickOnTheSelectedItemShowsItAgain() {
+    TForm1& form = Opened(SelectionStream(7));
+    const fs::path bin = FDir->Path() / "stream.bin";
+    fs::rename(bin, FDir->Path() / "away.bin");
+    QStringList errors = BoxTextsDuring([&] { Click(form, "Texture:Rock"); });
+    QCOMPARE(errors.size(), 1);
+    errors = BoxTextsDuring([&] { Click(form, "Texture:Rock"); });
+    QCOMPARE(errors.size(), 1);
+    errors = BoxTextsDuring([&] { Click(form, "Weather:Rain"); });
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(form.MAssetInfo->toPlainText().isEmpty());
+    fs::rename(FDir->Path() / "away.bin", bin);
+    errors = BoxTextsDuring([&] { Click(form, "Weather:Rain"); });
+    QCOMPARE(errors, QStringList());
+    QVERIFY(form.MAssetInfo->toPlainText().startsWith("Asset: Weather:Rain\n"));
+    // A second click on a waiting sound restarts its wait.
+    Click(form, "AudioFile:Wind");
+    QVERIFY(form.SoundPreviewPending);
+    QTest::qWait(QApplication::doubleClickInterval() / 2);
+    const QString before = form.MAssetInfo->toPlainText();
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, form.ListBox1->visualItemRect(form.ListBox1->currentItem()).center());
+    QVERIFY(form.ClickTimer->isActive());
+    QTest::qWait(QApplication::doubleClickInterval() * 3 / 4);
+    QCOMPARE(form.MAssetInfo->toPlainText(), before);
+    QTRY_VERIFY_WITH_TIMEOUT(form.MAssetInfo->toPlainText().startsWith("Asset: AudioFile:Wind\n"),
+                             QApplication::doubleClickInterval() + 1000);
+  }
+
   // A single selection that cannot be read reports the error and keeps the text and the
   // Extract items of the previous selection.
   void unreadableSelection_data() {
