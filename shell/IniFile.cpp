@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "ConverterFiles.h"
 #include "Errors.h"
+#include "ManifestState.h"
 #include "Text.h"
 
 namespace {
@@ -40,7 +41,13 @@ bool SplitEntry(std::string_view line, std::string_view& key, std::string_view& 
 }  // namespace
 
 TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {
-  std::ifstream in(FFileName, std::ios::binary);
+  velquin::Bytes bytes;
+  try {
+    bytes = velquin::ReadWholeFile(FFileName);
+  } catch (const velquin::Error&) {
+    return;  // reads as empty, like a missing file
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -122,10 +129,8 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 void TIniFile::Save() const {
-  std::ostringstream text;
-  for (const std::string& line : FLines) text << line << '\n';
-  std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-  const std::string bytes = text.str();
-  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
-    throw velquin::FileCreateError(FFileName.string());
+  std::string text;
+  for (const std::string& line : FLines) text.append(line).push_back('\n');
+  // Whole or not at all: a failed write leaves the old file as it was.
+  velquin::WriteOutputFile(FFileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

@@ -11,7 +11,7 @@
 
 class TIniFile {
  public:
-  // Reads the file when it exists; a missing file reads as empty.
+  // Reads the file when it exists; a missing file, or one that is no regular file, reads as empty.
   explicit TIniFile(std::filesystem::path fileName);
 
   const std::filesystem::path& FileName() const { return FFileName; }
@@ -23,7 +23,8 @@ class TIniFile {
   // Any integer other than 0 is true; a value that is not an integer gives the default.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-  // Each write saves the file; fails with the file-creation error.
+  // Each write saves the whole file through a temporary file renamed over it, so a failed
+  // write leaves the old file as it was; fails with the file-creation or write error.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);

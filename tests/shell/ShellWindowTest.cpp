@@ -22,6 +22,9 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <stdexcept>
 
 #include "Errors.h"
@@ -372,6 +375,25 @@ class ShellWindowTest : public QObject {
     QCOMPARE(boxes.size(), size_t(1));
     QVERIFY(boxes[0].Text.startsWith(QString("Cannot create file \"%1\".").arg(SettingsFile().c_str())));
     QVERIFY(!fs::exists(preview));
+  }
+
+  // A write that fails part-way (here: a file size limit of 64 bytes) leaves the old file.
+  void settingsWriteThatFailsKeepsTheOldFile() {
+    const std::string old =
+        "[GUI]\nMaximized=1\n\n[Filter]\nText=Texture\n\n[Directories]\nExtract=/data/out\nOpen=/data/in\n";
+    WriteText(SettingsFile(), old);
+    auto form = StartWindow();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{64, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto boxes = BoxesDuring([&] { QVERIFY(form->close()); });
+    setrlimit(RLIMIT_FSIZE, &limit);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(ReadText(SettingsFile()), old);
+    for (const auto& entry : fs::directory_iterator(AppFolder()))
+      QVERIFY2(entry.path().filename() == "Options.ini" || entry.path().filename() == "Temp", entry.path().c_str());
   }
 
   void progressBarFollowsLongWalksInThousandths() {
