@@ -30,24 +30,38 @@ std::string DemangleFrame(const char* frame) {
          text.substr(plus);
 }
 
-}  // namespace
-
-std::string CaptureStackTrace() {
-  void* frames[64];
-  const int count = backtrace(frames, 64);
+std::string FrameText(void* const* frames, int count) {
   std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
   std::string text;
   if (!symbols) return text;
-  // Frame 0 is this function and frame 1 the exception's constructor.
-  for (int i = 2; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (!text.empty()) text += '\n';
     text += DemangleFrame(symbols.get()[i]);
   }
   return text;
 }
 
+}  // namespace
+
+std::string CaptureStackTrace() {
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  // Frame 0 is this function and frame 1 the exception's constructor.
+  return count > 2 ? FrameText(frames + 2, count - 2) : std::string();
+}
+
 Error::Error(std::string className, const std::string& message)
-    : std::runtime_error(message), FClassName(std::move(className)), FStackTrace(CaptureStackTrace()) {}
+    : std::runtime_error(message), FClassName(std::move(className)) {
+  // Only the addresses here: most errors are handled without a log, and naming the frames
+  // costs far more than taking them.
+  FFrameCount = backtrace(FFrames.data(), static_cast<int>(FFrames.size()));
+}
+
+const std::string& Error::StackTrace() const {
+  // Frame 0 is the constructor.
+  if (!FStackTrace) FStackTrace = FFrameCount > 1 ? FrameText(FFrames.data() + 1, FFrameCount - 1) : std::string();
+  return *FStackTrace;
+}
 
 Error ReadError() { return Error("EReadError", "Stream read error"); }
 

@@ -2,6 +2,8 @@
 // Failures of the system: every one carries the message the user sees and the class name
 // that the error log prints (the names follow the Windows tool's, which users quote in reports).
 
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,11 +16,14 @@ class Error : public std::runtime_error {
  public:
   Error(std::string className, const std::string& message);
   const std::string& ClassName() const noexcept { return FClassName; }
-  const std::string& StackTrace() const noexcept { return FStackTrace; }
+  // Where the error was made, one frame a line; the frames are named at the first call.
+  const std::string& StackTrace() const;
 
  private:
   std::string FClassName;
-  std::string FStackTrace;
+  std::array<void*, 64> FFrames{};
+  int FFrameCount = 0;
+  mutable std::optional<std::string> FStackTrace;
 };
 
 // Silent abort: handlers catch it like any failure, but no error box shows it.
