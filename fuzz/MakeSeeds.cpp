@@ -88,6 +88,15 @@ void WriteSeed(const fs::path& folder, const std::string& name, const Bytes& byt
   velquin::test::WriteFileBytes(folder / name, bytes);
 }
 
+// XAS frames: channel count, then per channel frame four 32-bit words of start values and
+// shifts and 60 bytes of 4-bit codes.
+Bytes XasFrames(uint8_t channels, int frames) {
+  Bytes out{channels};
+  for (int f = 0; f < frames * channels; ++f)
+    for (uint32_t i = 0; i < 76; ++i) out.push_back(static_cast<uint8_t>(i * 37 + f));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +115,7 @@ int main(int argc, char** argv) {
 
   // Each converted type: no data, zeros, a blob of a DDS image, a blob with a cdata file.
   const fs::path extract = corpus / "fuzz_extract_sources";
+  const fs::path assets = corpus / "fuzz_extract_assets";
   for (size_t type = 0; type < velquin::SourceAssetTypes.size(); ++type) {
     const std::string name(velquin::SourceAssetTypes[type]);
     velquin::fuzz::TExtractInput input;
@@ -133,6 +143,13 @@ int main(int argc, char** argv) {
       WriteSeed(extract, name + "-bin", EncodeExtractInput(table));
     }
   }
+
+  for (const uint8_t channels : {1, 2, 6})
+    WriteSeed(corpus / "fuzz_xas_decoder", "xas" + std::to_string(channels), XasFrames(channels, 2));
+  // Extract Assets takes the same streams.
+  fs::create_directories(assets);
+  for (const auto& entry : fs::directory_iterator(extract))
+    fs::copy_file(entry.path(), assets / entry.path().filename(), fs::copy_options::overwrite_existing);
 
   // Dictionary: the converted type names and the magic values of the formats.
   std::ofstream dict(argv[2], std::ios::binary);
