@@ -75,7 +75,7 @@ void BM_ReferenceNamesOfEveryAsset(benchmark::State& state) {
   const ManifestState manifest = LoadManifest(StreamOf(static_cast<int>(state.range(0))), host);
   for (auto _ : state) {
     for (uint32_t i = 0; i < manifest.AssetCount(); ++i) {
-      std::vector<std::string> names;
+      TReferenceNames names;
       manifest.GetAssetNames(*manifest.Asset(i), names, &host);
       benchmark::DoNotOptimize(names);
     }

@@ -1,8 +1,10 @@
 #include "AssetInformation.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
+#include "Host.h"
 #include "ManifestState.h"
 #include "Text.h"
 
@@ -12,12 +14,29 @@ namespace {
 
 // Sorted by `compare`, keeping the first of every run of names that compare equal, as a sorted
 // list that refuses duplicates keeps the first one added.
-void SortUniqueNames(std::vector<std::string>& names, const TextCompare& compare) {
+void SortUniqueNames(std::vector<std::string_view>& names, const TextCompare& compare) {
   std::stable_sort(names.begin(), names.end(),
-                   [&](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
+                   [&](std::string_view a, std::string_view b) { return compare(a, b) < 0; });
   const auto end = std::unique(names.begin(), names.end(),
-                               [&](const std::string& a, const std::string& b) { return compare(a, b) == 0; });
+                               [&](std::string_view a, std::string_view b) { return compare(a, b) == 0; });
   names.erase(end, names.end());
+}
+
+// The reference lines of `asset` for the text, sorted and each shown once. Equal ID pairs give
+// equal lines, so the work (and what the sort compares) is bounded by the distinct pairs: only
+// the first of each pair in stored order is resolved.
+std::vector<std::string_view> ReferenceLines(const ManifestState& state, const TManifestAsset& asset,
+                                             const TextCompare& compare, Host* host) {
+  const std::span<const TAssetReference> references = state.ReferencesOf(asset);
+  std::unordered_set<uint64_t> seen;
+  std::vector<std::string_view> lines;
+  for (const TAssetReference& reference : references) {
+    if (host) host->Pump();
+    if (seen.insert(uint64_t(reference.TypeId) << 32 | reference.InstanceId).second)
+      lines.push_back(state.ReferenceName(reference, host));
+  }
+  SortUniqueNames(lines, compare);
+  return lines;
 }
 
 }  // namespace
@@ -27,9 +46,7 @@ std::string BuildAssetInformationText(const ManifestState& state, uint32_t asset
   const auto asset = state.Asset(assetIndex);
   // Both reads that can fail come first, so a failure leaves no half-built text behind.
   const std::string sourceFileName = state.SourceFileName(*asset);
-  std::vector<std::string> references;
-  state.GetAssetNames(*asset, references, host);
-  SortUniqueNames(references, compare);
+  const std::vector<std::string_view> references = ReferenceLines(state, *asset, compare, host);
 
   std::string text;
   const auto line = [&](std::string_view s) {
@@ -61,7 +78,7 @@ std::string BuildAssetInformationText(const ManifestState& state, uint32_t asset
   if (!references.empty()) {
     line("");
     line("References:");
-    for (const auto& name : references) line(name);
+    for (const std::string_view name : references) line(name);
   }
   return text;
 }

@@ -98,33 +98,53 @@ void ManifestState::BuildIndexes() {
   }
 }
 
-std::string ManifestState::GetAssetString(uint32_t hash, Host* host) const {
-  if (host) host->Pump();
+std::optional<std::string_view> ManifestState::ManifestNameOf(uint32_t hash) const {
   const auto byInstance = FFirstByInstanceId.Find(hash);
   const auto byType = FFirstByTypeId.Find(hash);
   // Within one asset InstanceId is tested first, so it wins a tie.
-  if (byInstance && (!byType || *byInstance <= *byType))
-    return std::string(InstanceNameOf(AssetNameList[*byInstance].Name));
-  if (byType) return std::string(TypeNameOf(AssetNameList[*byType].Name));
+  if (byInstance && (!byType || *byInstance <= *byType)) return InstanceNameOf(AssetNameList[*byInstance].Name);
+  if (byType) return TypeNameOf(AssetNameList[*byType].Name);
+  return std::nullopt;
+}
+
+std::string ManifestState::GetAssetString(uint32_t hash, Host* host) const {
+  if (host) host->Pump();
+  if (const auto name = ManifestNameOf(hash)) return std::string(*name);
   if (const auto known = LookupKnownName(hash)) return Cp1252ToUtf8(*known);
   return HashText(hash);
 }
 
-void ManifestState::GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,
-                                  Host* host) const {
+std::span<const TAssetReference> ManifestState::ReferencesOf(const TManifestAsset& asset) const {
   const uint64_t first = asset.AssetReferenceOffset() / 8;
   const uint64_t count = asset.AssetReferenceCount();
   if (!InBounds(AssetReferences.size(), first, count))
     throw Error("EReferenceError", "The asset's references (" + std::to_string(count) + " from record " +
                                        std::to_string(first) + ") lie outside the reference table of " +
                                        std::to_string(AssetReferences.size()) + " records.");
-  referenceNames.reserve(referenceNames.size() + count);
-  for (uint64_t k = first; k < first + count; ++k) {
-    const auto& reference = AssetReferences[k];
-    std::string line = GetAssetString(reference.TypeId, host);
-    line += ':';
-    line += GetAssetString(reference.InstanceId, host);
-    referenceNames.push_back(std::move(line));
+  return std::span(AssetReferences).subspan(first, count);
+}
+
+std::string_view ManifestState::ReferenceName(const TAssetReference& reference, Host* host) const {
+  // A reference to an asset of this manifest, both hashes resolved by its own name: that name
+  // as it stands in the name list.
+  const auto type = ManifestNameOf(reference.TypeId);
+  const auto instance = ManifestNameOf(reference.InstanceId);
+  if (type && instance && type->data() && type->data() + type->size() + 1 == instance->data() &&
+      type->data()[type->size()] == ':')
+    return std::string_view(type->data(), type->size() + 1 + instance->size());
+  const uint64_t key = uint64_t(reference.TypeId) << 32 | reference.InstanceId;
+  auto [at, added] = FReferenceLines.try_emplace(key);
+  if (added) at->second = GetAssetString(reference.TypeId, host) + ':' + GetAssetString(reference.InstanceId, host);
+  return at->second;
+}
+
+void ManifestState::GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,
+                                  Host* host) const {
+  const std::span<const TAssetReference> references = ReferencesOf(asset);
+  referenceNames.reserve(referenceNames.size() + references.size());
+  for (const TAssetReference& reference : references) {
+    if (host) host->Pump();
+    referenceNames.push_back(ReferenceName(reference, host));
   }
 }
 

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CompanionFiles.h"
@@ -67,9 +70,15 @@ class ManifestState {
   // carries the hash, InstanceId before TypeId), then the known-name table, then "0x%08X".
   std::string GetAssetString(uint32_t hash, Host* host = nullptr) const;
   // One "type:instance" line per reference of `asset`, in stored order with duplicates kept.
-  // Fails before adding anything when the references lie outside the reference table.
+  // Fails before adding anything when the references lie outside the reference table. The lines
+  // are views of texts that this state holds until the next opening, each made once per pair
+  // of IDs, so many references to one long name cost one text.
   void GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,
                      Host* host = nullptr) const;
+  // The reference records of `asset`; fails as GetAssetNames does.
+  std::span<const TAssetReference> ReferencesOf(const TManifestAsset& asset) const;
+  // The line of one reference, as GetAssetNames gives it.
+  std::string_view ReferenceName(const TAssetReference& reference, Host* host = nullptr) const;
 
   // Builds the derived indexes; the opening calls it once the table and names are in place.
   void BuildIndexes();
@@ -80,9 +89,15 @@ class ManifestState {
   std::vector<std::array<uint64_t, 3>> FDataPositions;
   // First asset (in manifest order) whose InstanceId / TypeId is the key.
   FirstIndexMap FFirstByInstanceId, FFirstByTypeId;
+  // The name of a hash from this manifest's names alone (a view into them), if any carries it.
+  std::optional<std::string_view> ManifestNameOf(uint32_t hash) const;
+
   // The decoded asset name buffer that AssetNameList views.
   std::unique_ptr<const std::string> FNameText;
   friend ManifestState LoadManifest(const std::filesystem::path& fileName, Host& host);
+  // Reference lines that are not a name of the list as it stands, by TypeId << 32 | InstanceId;
+  // filled as references are resolved (the nodes keep each text in place).
+  mutable std::unordered_map<uint64_t, std::string> FReferenceLines;
   // Folder listings for the lookups above; filled as lookups need them.
   mutable TCaseFoldedLookup FFileLookup;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteReader.h"
@@ -138,8 +139,8 @@ class TAssetIndex {
   uint32_t FAssetIndex;
 };
 
-// The reference names of one asset ("type:instance" per reference, stored order). Read the
-// elements as text views (std::string_view), so the list can share its texts with the state.
-using TReferenceNames = std::vector<std::string>;
+// The reference names of one asset ("type:instance" per reference, stored order): views of
+// texts that the open manifest's state holds, valid until the next opening.
+using TReferenceNames = std::vector<std::string_view>;
 
 }  // namespace velquin

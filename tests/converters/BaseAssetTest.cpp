@@ -224,12 +224,12 @@ TManifestAsset Entry(uint32_t typeHash, uint32_t instanceDataSize) {
 TEST(BaseAsset, TakesIdTypeHashOwnNamesAndInstanceData) {
   std::istringstream source("xxABCDEFyy");
   source.seekg(2);
-  std::vector<std::string> names = {"W3DMesh:a", "W3DMesh:a"};
+  TReferenceNames names = {"W3DMesh:a", "W3DMesh:a"};
   const TBaseAsset asset("tank", source, Entry(0xCAFEBABE, 6), names);
   names.clear();
   EXPECT_EQ(asset.ID(), "tank");
   EXPECT_EQ(asset.TypeHash(), 0xCAFEBABEu);
-  EXPECT_EQ(asset.ReferenceNames(), (std::vector<std::string>{"W3DMesh:a", "W3DMesh:a"}));
+  EXPECT_EQ(asset.ReferenceNames(), (TReferenceNames{"W3DMesh:a", "W3DMesh:a"}));
   EXPECT_EQ(asset.Data(), (Bytes{'A', 'B', 'C', 'D', 'E', 'F'}));
   EXPECT_EQ(source.tellg(), 8);
 }

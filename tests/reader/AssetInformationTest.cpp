@@ -88,6 +88,27 @@ TEST_F(AssetInformation, FullAssetWithSortedDistinctReferences) {
             "W3DMesh:Stone");
 }
 
+// Many references to a few long names: the text is built from the distinct ID pairs, so the
+// sort compares two lines, not twenty thousand, and each line appears once.
+TEST_F(AssetInformation, ManyReferencesToLongNamesCostWhatTheirDistinctPairsCost) {
+  StreamSpec layout;
+  const std::string longInstance(20000, 'x');
+  BuiltAsset target = MakeAsset("Texture", longInstance, 0x100, 0x200);
+  BuiltAsset owner = MakeAsset("W3DMesh", "Stone", 0x300, 0x400);
+  for (int i = 0; i < 20000; ++i)
+    owner.References.push_back(i % 2 ? TAssetReference{0x100, 0x200} : TAssetReference{0x100, 0xDEAD0001});
+  layout.Assets = {target, owner};
+  const ManifestState state = Open(layout);
+  int comparisons = 0;
+  const auto counting = [&](std::string_view a, std::string_view b) {
+    ++comparisons;
+    return CompareIgnoringAsciiCase(a, b);
+  };
+  const std::string text = BuildAssetInformationText(state, 1, "W3DMesh:Stone", counting, &Host);
+  EXPECT_LE(comparisons, 4);
+  EXPECT_TRUE(text.ends_with("\r\nReferences:\r\nTexture:0xDEAD0001\r\nTexture:" + longInstance)) << text.size();
+}
+
 TEST_F(AssetInformation, ExternalAssetOfVersion5) {
   StreamSpec layout;
   layout.Version = 5;

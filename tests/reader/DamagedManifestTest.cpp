@@ -46,7 +46,7 @@ TEST(DamagedManifest, RandomDamageGivesErrorsOnly) {
       ASSERT_EQ(state.AssetNameList.size(), state.AssetCount());
       for (uint32_t i = 0; i < state.AssetCount(); ++i) {
         const auto asset = state.Asset(i);
-        std::vector<std::string> names;
+        TReferenceNames names;
         try {
           state.GetAssetNames(*asset, names);
         } catch (const Error&) {

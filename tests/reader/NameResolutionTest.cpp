@@ -57,13 +57,34 @@ TEST_F(NameResolution, ReferenceNamesKeepOrderAndDuplicates) {
   auto c = MakeAsset("Empty", "none", 0x50, 0x60);
   layout.Assets = {a, b, c};
   const ManifestState state = Open(layout);
-  std::vector<std::string> names{"kept"};
+  TReferenceNames names{"kept"};
   state.GetAssetNames(*state.Asset(1), names, &host);
-  EXPECT_EQ(names, (std::vector<std::string>{"kept", "Texture:Rock", "0x00000099:0x00000098", "Texture:Rock",
+  EXPECT_EQ(names, (TReferenceNames{"kept", "Texture:Rock", "0x00000099:0x00000098", "Texture:Rock",
                                              "Mesh:0x00000ABC"}));
-  std::vector<std::string> none;
+  TReferenceNames none;
   state.GetAssetNames(*state.Asset(2), none);
   EXPECT_TRUE(none.empty());
+}
+
+// A reference list holds views: equal references share one text, also across calls, whether
+// the line is a name of the manifest or is made of texts from elsewhere (here a hash text).
+TEST_F(NameResolution, ReferenceLinesAreSharedNotCopiedPerReference) {
+  test::StreamSpec layout;
+  auto target = MakeAsset("Texture", std::string(10000, 'r'), 0x10, 0x20);
+  auto owner = MakeAsset("Mesh", "Hill", 0x30, 0x40);
+  for (int i = 0; i < 1000; ++i) owner.References.push_back(i % 2 ? TAssetReference{0x10, 0x20} : TAssetReference{0x10, 0x99});
+  layout.Assets = {target, owner};
+  const ManifestState state = Open(layout);
+  TReferenceNames first, second;
+  state.GetAssetNames(*state.Asset(1), first);
+  state.GetAssetNames(*state.Asset(1), second);
+  ASSERT_EQ(first.size(), 1000u);
+  EXPECT_EQ(first[0], "Texture:0x00000099");
+  EXPECT_EQ(first[1], "Texture:" + std::string(10000, 'r'));
+  for (size_t k = 0; k < first.size(); ++k) {
+    ASSERT_EQ(first[k].data(), first[k % 2].data()) << k;
+    ASSERT_EQ(second[k].data(), first[k].data()) << k;
+  }
 }
 
 TEST_F(NameResolution, ReferenceOffsetIsARecordNumber) {
@@ -74,9 +95,9 @@ TEST_F(NameResolution, ReferenceOffsetIsARecordNumber) {
   a.AssetReferenceCount = 2;
   layout.Assets = {a};
   const ManifestState state = Open(layout);
-  std::vector<std::string> names;
+  TReferenceNames names;
   state.GetAssetNames(*state.Asset(0), names);
-  EXPECT_EQ(names, (std::vector<std::string>{"0x00000003:0x00000004", "0x00000005:0x00000006"}));
+  EXPECT_EQ(names, (TReferenceNames{"0x00000003:0x00000004", "0x00000005:0x00000006"}));
 }
 
 TEST_F(NameResolution, ReferencesOutsideTheTableFailBeforeAnythingIsAdded) {
@@ -92,9 +113,9 @@ TEST_F(NameResolution, ReferencesOutsideTheTableFailBeforeAnythingIsAdded) {
     a.AssetReferenceCount = row.count;
     layout.Assets = {a};
     const ManifestState state = Open(layout);
-    std::vector<std::string> names{"before"};
+    TReferenceNames names{"before"};
     EXPECT_THROW(state.GetAssetNames(*state.Asset(0), names), Error) << row.offset << " " << row.count;
-    EXPECT_EQ(names, std::vector<std::string>{"before"});
+    EXPECT_EQ(names, TReferenceNames{"before"});
   }
 }
 
