@@ -56,7 +56,9 @@ TVector3 Vector3At(std::span<const uint8_t> data, uint64_t offset) {
 // Reads the parts of one mesh through the ".bin" stream. Stored offsets lead anywhere in the
 // file, so every range is checked against the file's size first; small reads are served from
 // two windows of the file, so a walk that alternates between a table and what its records
-// point to (triangles and their indexes, nodes and their pairs) costs few stream calls.
+// point to (triangles and their indexes, nodes and their pairs) costs few stream calls. A window
+// that served one read only is loaded smaller the next time, so scattered reads do not each
+// copy a whole window.
 class TMeshReader {
  public:
   TMeshReader(const TMeshSource& source) : FBin(source.Bin), FB(source.B) {
@@ -73,7 +75,7 @@ class TMeshReader {
   void CheckRange(uint64_t offset, uint64_t count, uint64_t size) const {
     if (count == 0 || size == 0) return;
     const uint64_t position = FB + offset;
-    if (position > FFileSize || (size != 0 && count > (FFileSize - position) / size)) throw ReadError();
+    if (position > FFileSize || count > (FFileSize - position) / size) throw ReadError();
   }
 
   // The count × size bytes at B + offset; valid until the next Read.
@@ -85,17 +87,23 @@ class TMeshReader {
     for (TWindow& window : FWindows) {
       if (position >= window.Start && position - window.Start + length <= window.Data.size()) {
         window.LastUse = ++FUses;
+        ++window.Reads;
         return std::span<const uint8_t>(window.Data).subspan(position - window.Start, length);
       }
     }
-    if (length > kWindowSize) {
+    if (length > kLargestWindow) {
       Load(FLarge, position, length);
       return FLarge;
     }
     TWindow& window = FWindows[0].LastUse <= FWindows[1].LastUse ? FWindows[0] : FWindows[1];
+    if (window.Reads <= 1)
+      window.Size = std::max(kSmallestWindow, window.Size / 2);
+    else
+      window.Size = std::min(kLargestWindow, window.Size * 2);
     window.Start = position;
     window.LastUse = ++FUses;
-    Load(window.Data, position, std::min(kWindowSize, FFileSize - position));
+    window.Reads = 1;
+    Load(window.Data, position, std::max(length, std::min(window.Size, FFileSize - position)));
     return std::span<const uint8_t>(window.Data).first(length);
   }
 
@@ -145,11 +153,14 @@ class TMeshReader {
   }
 
  private:
-  static constexpr uint64_t kWindowSize = 256 * 1024;
+  static constexpr uint64_t kLargestWindow = 256 * 1024;
+  static constexpr uint64_t kSmallestWindow = 4 * 1024;
   struct TWindow {
     uint64_t Start = 0;
     Bytes Data;
     uint64_t LastUse = 0;
+    uint64_t Size = kLargestWindow / 2;  // the first load doubles it
+    uint64_t Reads = 2;                  // reads served since the last load
   };
 
   void Load(Bytes& into, uint64_t position, uint64_t length) {
