@@ -28,6 +28,9 @@ int64_t gHeapInUse = 0;
 int64_t gHeapPeak = 0;
 }  // namespace
 
+// These replacements pair malloc with free themselves; the compiler sees only the free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (!block) throw std::bad_alloc();
@@ -44,6 +47,7 @@ void operator delete(void* block) noexcept {
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
 void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+#pragma GCC diagnostic pop
 
 namespace velquin {
 namespace {
