@@ -30,12 +30,12 @@ void TW3DContainer::SaveW3X(TDeclarationDocument& XMLDoc, Host& host) const {
 void TW3DContainer::SaveSubObjects(TXmlElement& container, Host& host) const {
   const uint32_t count = ReadU32(FData, 8);
   const uint32_t arrayOffset = ReadU32(FData, 12);
+  TInlineNames names(FData, kKind);
   for (uint32_t i = 0; i < count; ++i) {
     host.Pump();
     const uint64_t record = arrayOffset + kSubObjectSize * i;
     TXmlElement& subObject = container.NodeNew("SubObject");
-    subObject.WriteAttributeString("SubObjectID",
-                                   InlineName(FData, record + 4, kKind, "the name of sub-object " + std::to_string(i)));
+    subObject.WriteAttributeString("SubObjectID", names.Read(record + 4, "the name of sub-object " + std::to_string(i)));
     subObject.WriteAttributeInteger("BoneIndex", static_cast<int32_t>(ReadU32(FData, record)));
     SaveRenderObject(subObject,
                      StoredReferenceIndex(FData, record + 12, FTypeHash == kReferencesFromOneContainerTypeHash));

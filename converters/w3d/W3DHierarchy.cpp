@@ -2,7 +2,6 @@
 
 #include "ByteReader.h"
 #include "Text.h"
-#include "W3DInstanceData.h"
 
 namespace velquin {
 
@@ -30,19 +29,19 @@ void TW3DHierarchy::SaveW3X(TDeclarationDocument& XMLDoc, Host& host, const Know
 
   TXmlElement& hierarchy = XMLDoc.Root().NodeNew("W3DHierarchy");
   hierarchy.WriteAttributeString("id", FID);
+  TInlineNames inlineNames(FData, kKind);
   for (uint32_t i = 0; i < count; ++i) {
     host.Pump();
     hierarchy.AddComment(" " + std::to_string(i) + " ");
-    SavePivot(hierarchy, arrayOffset + pivotSize * i, E, knownNames);
+    SavePivot(hierarchy, arrayOffset + pivotSize * i, E, knownNames, inlineNames);
   }
 }
 
-void TW3DHierarchy::SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E,
-                              const KnownNameTable& knownNames) const {
+void TW3DHierarchy::SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E, const KnownNameTable& knownNames,
+                              TInlineNames& inlineNames) const {
   TXmlElement& pivot = parent.NodeNew("Pivot");
   if (E != 0) {
-    pivot.WriteAttributeString("Name", InlineName(FData, offset, kKind, "the name of the pivot at offset " +
-                                                                            std::to_string(offset)));
+    pivot.WriteAttributeString("Name", inlineNames.Read(offset, "the name of the pivot at offset " + std::to_string(offset)));
   } else {
     const uint32_t hash = ReadU32(FData, offset);
     const auto name = knownNames.Lookup(hash);

@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "KnownNameTable.h"
 #include "OrvixManifest.h"
+#include "W3DInstanceData.h"
 
 namespace velquin {
 
@@ -31,7 +32,8 @@ class TW3DHierarchy : public TBaseAsset {
                const KnownNameTable& knownNames = KnownNameTable::BuiltIn()) const;
 
  private:
-  void SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E, const KnownNameTable& knownNames) const;
+  void SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E, const KnownNameTable& knownNames,
+                 TInlineNames& inlineNames) const;
   void SaveFixupMatrix(TXmlElement& pivot, uint64_t offset) const;
 };
 

@@ -15,10 +15,27 @@ namespace velquin {
 // "<kind>: <what> lies outside the instance data", e.g. "W3D hierarchy: pivot 3 lies ...".
 Error W3DDataError(std::string_view kind, std::string_view what);
 
-// The name stored as a 32-bit length at data[offset] and a 32-bit offset of that many 8-bit
-// characters (no terminator) at data[offset + 4], decoded as Windows-1252. The caller has checked
-// the 8 bytes of the pair; a name outside the data fails with W3DDataError(kind, what).
-std::string InlineName(std::span<const uint8_t> data, uint64_t offset, std::string_view kind, std::string_view what);
+// Reads the names stored as a 32-bit length at data[offset] and a 32-bit offset of that many
+// 8-bit characters (no terminator) at data[offset + 4], decoded as Windows-1252. Records may
+// share a name, but damaged data could make thousands of records name the whole data, and the
+// output would grow with the square of the data: all names of one asset together may be at most
+// kNameBytesPerDataByte times as long as the data.
+class TInlineNames {
+ public:
+  static constexpr uint64_t kNameBytesPerDataByte = 16;
+
+  TInlineNames(std::span<const uint8_t> data, std::string_view kind)
+      : FData(data), FKind(kind), FBudget(kNameBytesPerDataByte * data.size()) {}
+
+  // The caller has checked the 8 bytes of the pair; a name outside the data fails with
+  // W3DDataError(kind, what).
+  std::string Read(uint64_t offset, std::string_view what);
+
+ private:
+  std::span<const uint8_t> FData;
+  std::string_view FKind;
+  uint64_t FBudget;
+};
 
 // The reference index stored at data[offset], decreased by one for the layouts that count from 1.
 int64_t StoredReferenceIndex(std::span<const uint8_t> data, uint64_t offset, bool countsFromOne);

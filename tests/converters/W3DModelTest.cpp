@@ -212,6 +212,16 @@ TEST(W3DHierarchy, NoPivotsGivesTheBareElementAndTheBuiltInTableNamesHashZero) {
 
 // ---- container
 
+// `count` records whose names all span the whole instance data: 16 of them fit the names' limit.
+Bytes WholeDataNames(Bytes data, uint64_t firstName, uint64_t recordSize, int count) {
+  for (int i = 0; i < count; ++i) {
+    WriteU32(data, firstName + recordSize * i, static_cast<uint32_t>(data.size()));
+    WriteU32(data, firstName + recordSize * i + 4, 0);
+  }
+  return data;
+}
+
+
 const TReferenceNames kReferences = {"W3DHierarchy:tank_skl", "W3DMesh:tank_body", "W3DCollisionBox:tank_box",
                                      "w3dcollisionbox:odd:case", "0x11111111:0x22222222"};
 
@@ -247,6 +257,15 @@ TEST(W3DContainer, CollisionBoxAndMeshSubObjectsWithStoredIndexes) {
                         "\t\t\t</RenderObject>\r\n"
                         "\t\t</SubObject>\r\n"
                         "\t</W3DContainer>\r\n"));
+}
+
+TEST(W3DContainer, SixteenNamesSpanningTheWholeDataAreStillWritten) {
+  const Bytes data =
+      WholeDataNames(test::ContainerInstance(0, std::vector<SubObjectSpec>(16, {"", 0, 1})), 20, 16, 16);
+  const std::string text = ContainerText(data, 0, kReferences);
+  size_t subObjects = 0;
+  for (size_t at = text.find("<SubObject "); at != std::string::npos; at = text.find("<SubObject ", at + 1)) ++subObjects;
+  EXPECT_EQ(subObjects, 16u);
 }
 
 TEST(W3DContainer, IndexesCountFromOneUnderTheirTypeHash) {
@@ -320,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"HierarchyNameLength",
                    [] { return HierarchyText(Patched(kInlinePivots, 12, 0xFFFFFFFF), kInlineNamesHierarchyTypeHash); },
                    "W3D hierarchy: the name of the pivot at offset 12 lies outside the instance data"},
+        BrokenCase{"HierarchyNamesTogetherTooLong",
+                   [] {
+                     return HierarchyText(WholeDataNames(test::HierarchyInstance(std::vector<PivotSpec>(17), true), 12,
+                                                         104, 17),
+                                          kInlineNamesHierarchyTypeHash);
+                   },
+                   "W3D hierarchy: the names together are more than 16 times as long as the instance data; the "
+                   "data is damaged"},
         BrokenCase{"ContainerHeader", [] { return ContainerText(Bytes(15, 0), 0, kReferences); },
                    "W3D container: the header lies outside the instance data"},
         BrokenCase{"ContainerRecordCut", [] { return ContainerText(Cut(kContainer, 47), 0, kReferences); },
@@ -330,6 +357,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "W3D container: the name of sub-object 1 lies outside the instance data"},
         BrokenCase{"ContainerNameOffset", [] { return ContainerText(Patched(kContainer, 24, 0xFFFFFFFF), 0, kReferences); },
                    "W3D container: the name of sub-object 0 lies outside the instance data"},
+        BrokenCase{"ContainerNamesTogetherTooLong",
+                   [] {
+                     return ContainerText(
+                         WholeDataNames(test::ContainerInstance(0, std::vector<SubObjectSpec>(17, {"", 0, 1})), 20, 16, 17),
+                         0, kReferences);
+                   },
+                   "W3D container: the names together are more than 16 times as long as the instance data; the "
+                   "data is damaged"},
         BrokenCase{"ContainerHierarchyZeroCountingFromOne",
                    [] { return ContainerText(kContainer, kReferencesFromOneContainerTypeHash, kReferences); },
                    "List index out of bounds (-1)"},
