@@ -1,7 +1,9 @@
 // Decoding a stereo 44.1 kHz XAS sound to a WAV file through SaveWAV, with the window's real
 // throttled pump and with a host whose pump does nothing: the difference is what the 64 turns
 // per channel frame cost. 1 and 10 minutes show that the time per frame stays flat. Floor
-// measured in the same run: writing the same number of WAV bytes as one output file.
+// measured in the same run: writing the same number of WAV bytes as one output file. On a
+// busy machine the two decodes differ by more than the pump costs; BM_WindowPumpCall gives the
+// cost of one call that reaches the window, and BuildWAV counts those calls (PumpCount).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -43,6 +45,12 @@ test::TempDir& Dir() {
   return dir;
 }
 
+// The real main window, whose Pump runs the event loop at most every few milliseconds.
+TForm1& Window() {
+  static TForm1* window = new TForm1;
+  return *window;
+}
+
 class QuietHost : public test::HeadlessHost {
  public:
   void Pump() override {}
@@ -67,9 +75,25 @@ void BM_SaveWAV_QuietPump(benchmark::State& state) {
 void BM_SaveWAV_WindowPump(benchmark::State& state) {
   const int minutes = static_cast<int>(state.range(0));
   const TAudioFile& sound = Sound(minutes);
-  static TForm1* window = new TForm1;
-  for (auto _ : state) sound.SaveWAV({}, Dir() / "window.wav", {}, *window);
+  for (auto _ : state) sound.SaveWAV({}, Dir() / "window.wav", {}, Window());
   Report(state, minutes);
+}
+
+// The decode alone (no file), counting the calls that reach the host.
+void BM_BuildWAV_CountedPump(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const TAudioFile& sound = Sound(minutes);
+  test::HeadlessHost host;
+  for (auto _ : state) benchmark::DoNotOptimize(sound.BuildWAV(&host));
+  state.counters["host_pumps"] = benchmark::Counter(double(host.PumpCount), benchmark::Counter::kAvgIterations);
+  Report(state, minutes);
+}
+
+// One call of the window's pump between two of its event-loop turns: what each call that
+// reaches the window costs.
+void BM_WindowPumpCall(benchmark::State& state) {
+  TForm1& window = Window();
+  for (auto _ : state) window.Pump();
 }
 
 void BM_FloorWriteWAVBytes(benchmark::State& state) {
@@ -82,6 +106,8 @@ void BM_FloorWriteWAVBytes(benchmark::State& state) {
 BENCHMARK(BM_FloorWriteWAVBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWAV_QuietPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWAV_WindowPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWAV_CountedPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPumpCall);
 
 }  // namespace
 }  // namespace velquin
