@@ -144,26 +144,14 @@ class AssetListTest : public QObject {
 
   TForm1& Opened(const StreamSpec& layout) {
     TForm1& form = Window();
-    const fs::path file = Stream(layout);
-    const QStringList errors = BoxTextsDuring([&] { form.OpenManifest(file); });
-    if (!errors.isEmpty()) qWarning() << errors;
+    const auto boxes = shelltest::OpenStream(form, FDir->Path(), layout);
+    if (!boxes.empty()) qWarning() << boxes.front().Text;
     return form;
   }
 
   // Selects the rows with these texts, as a click (one) or a control-click run (several) leaves
   // the list, then runs the list's click handling once.
-  static void Select(TForm1& form, const QStringList& texts) {
-    {
-      const QSignalBlocker quiet(form.ListBox1);
-      form.ListBox1->clearSelection();
-      for (const QString& text : texts) {
-        const auto found = form.ListBox1->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(!found.isEmpty(), qPrintable(text));
-        found.first()->setSelected(true);
-      }
-    }
-    form.ListBox1Click();
-  }
+  static void Select(TForm1& form, const QStringList& texts) { shelltest::SelectRows(form, texts); }
 
   static void Click(TForm1& form, const QString& text, bool twice = false) {
     QListWidgetItem* item = form.ListBox1->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).value(0);

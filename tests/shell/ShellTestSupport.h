@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "StreamBuilder.h"
 #include "TempDir.h"
 #include "Unit_Velquin.h"
 
@@ -136,6 +138,28 @@ inline TExtractDialogs ExtractThroughKeys(TForm1& form, Qt::Key key, const fs::p
   QTest::keyClick(form.ListBox1, key, Qt::ControlModifier);
   timer.stop();
   return shown;
+}
+
+// Writes `layout` as <folder>/stream.manifest and opens it in `form`; the boxes the opening showed.
+inline std::vector<TShownBox> OpenStream(TForm1& form, const fs::path& folder, const velquin::test::StreamSpec& layout) {
+  const fs::path file = folder / "stream.manifest";
+  velquin::test::WriteStream(file, layout);
+  return BoxesDuring([&] { form.OpenManifest(file); });
+}
+
+// Selects the rows with these texts, as a click (one) or a control-click run (several) leaves
+// the list, then runs the list's click handling once.
+inline void SelectRows(TForm1& form, const QStringList& texts) {
+  {
+    const QSignalBlocker quiet(form.ListBox1);
+    form.ListBox1->clearSelection();
+    for (const QString& text : texts) {
+      const auto found = form.ListBox1->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+      QVERIFY2(!found.isEmpty(), qPrintable(text));
+      found.first()->setSelected(true);
+    }
+  }
+  form.ListBox1Click();
 }
 
 // Points HOME and the XDG folders at a fresh folder, uses the offscreen platform when none is

@@ -88,24 +88,13 @@ class SoundPreviewTest : public QObject {
   TForm1& Opened() {
     FForm = shelltest::StartWindow();
     QTest::qWait(30);
-    const fs::path file = FDir->Path() / "sounds.manifest";
-    velquin::test::WriteStream(file, SoundStream());
-    const auto boxes = shelltest::BoxesDuring([&] { FForm->OpenManifest(file); });
+    const auto boxes = shelltest::OpenStream(*FForm, FDir->Path(), SoundStream());
     if (!boxes.empty()) qWarning() << boxes.front().Text;
     return *FForm;
   }
 
-  // A single click on the item: the sound loads one double-click time later.
-  static void Select(TForm1& form, const QString& text) {
-    const auto found = form.ListBox1->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    QVERIFY2(!found.isEmpty(), qPrintable(text));
-    {
-      const QSignalBlocker quiet(form.ListBox1);
-      form.ListBox1->clearSelection();
-      found.first()->setSelected(true);
-    }
-    form.ListBox1Click();
-  }
+  // A single click on the item: a sound loads one double-click time later.
+  static void Select(TForm1& form, const QString& text) { shelltest::SelectRows(form, {text}); }
 
   static bool ShowsPicture(const TForm1& form, int picture) {
     return form.BitBtn1->icon().cacheKey() == form.ImageList1[static_cast<size_t>(picture)].cacheKey();

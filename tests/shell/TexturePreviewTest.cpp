@@ -98,9 +98,7 @@ class TexturePreviewTest : public QObject {
     QTest::qWait(30);  // the first showing runs from the event queue
     StreamSpec layout;
     layout.Assets = assets;
-    const fs::path file = FDir->Path() / "stream.manifest";
-    velquin::test::WriteStream(file, layout);
-    const auto boxes = shelltest::BoxesDuring([&] { FForm->OpenManifest(file); });
+    const auto boxes = shelltest::OpenStream(*FForm, FDir->Path(), layout);
     if (!boxes.empty()) qWarning() << boxes[0].Text;
     return *FForm;
   }
@@ -108,15 +106,7 @@ class TexturePreviewTest : public QObject {
   // Selects the item as a click does; returns the texts of the error boxes it opened.
   static QStringList Select(TForm1& form, const QString& text) {
     QStringList errors;
-    for (const auto& box : shelltest::BoxesDuring([&] {
-           {
-             const QSignalBlocker quiet(form.ListBox1);
-             form.ListBox1->clearSelection();
-             form.ListBox1->findItems(text, Qt::MatchExactly).value(0)->setSelected(true);
-           }
-           form.ListBox1Click();
-         }))
-      errors << box.Text;
+    for (const auto& box : shelltest::BoxesDuring([&] { shelltest::SelectRows(form, {text}); })) errors << box.Text;
     QTest::qWait(10);
     return errors;
   }
