@@ -51,9 +51,15 @@ TPositionBar::TPositionBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 }
 
 void TPositionBar::SetPlayer(QMediaPlayer* player) {
+  if (FPlayer) disconnect(FPlayer, nullptr, this, nullptr);
   FPlayer = player;
-  if (FPlayer) FTimer.start();
-  else FTimer.stop();
+  FTimer.stop();
+  if (!FPlayer) return;
+  // The bar's timer runs only while the player holds a sound.
+  connect(FPlayer, &QMediaPlayer::sourceChanged, this, [this](const QUrl& source) {
+    if (source.isEmpty()) FTimer.stop();
+    else FTimer.start();
+  });
 }
 
 void TPositionBar::SetSelEnd(int position) {

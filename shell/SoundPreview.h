@@ -24,7 +24,7 @@ class TPositionBar : public QSlider {
   int SelEnd() const { return FSelEnd; }
   void SetSelEnd(int position);
 
-  // The bar's own timer, which sets range and position from the player.
+  // The bar's own timer, which sets range and position from the player while it holds a sound.
   const QTimer& FollowTimer() const { return FTimer; }
 
  protected:

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "DdsImage.h"
 #include "ShellTestSupport.h"
 #include "SoundBuilder.h"
@@ -23,6 +25,7 @@
 #include "StreamBuilder.h"
 #include "TempDir.h"
 #include "Unit_Velquin.h"
+#include "audio/AudioFile.h"
 
 namespace fs = std::filesystem;
 using velquin::Bytes;
@@ -137,6 +140,7 @@ class SoundPreviewTest : public QObject {
     QVERIFY(!form.SoundLoaded());
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(!form.Timer2->isActive());
+    QVERIFY(!form.DSTrackBar1->FollowTimer().isActive());
   }
 
   void loadsPlaysPausesAndStops_data() {
@@ -160,6 +164,7 @@ class SoundPreviewTest : public QObject {
     QCOMPARE(form.DSTrackBar1->value(), 0);
     QVERIFY(form.Timer1->isActive());
     QVERIFY(form.Timer2->isActive());
+    QVERIFY(form.DSTrackBar1->FollowTimer().isActive());
     QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
     QVERIFY(ShowsPicture(form, 0));
 
@@ -255,6 +260,7 @@ class SoundPreviewTest : public QObject {
     QVERIFY(ShowsPicture(form, 0));
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(!form.Timer2->isActive());
+    QVERIFY(!form.DSTrackBar1->FollowTimer().isActive());
     // Only the window's own hold is left on the preview file.
     QTRY_COMPARE_WITH_TIMEOUT(OpenDescriptors(form.PreviewFileName), 1, kPlayerTimeout);
   }
@@ -285,6 +291,48 @@ class SoundPreviewTest : public QObject {
     QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), preview);
     QCOMPARE(form.LabelSound->text(), label);
     QVERIFY(form.SoundLoaded());
+  }
+
+  // The bar keeps what the user drags it to while the button is held, and seeks on release.
+  void positionBarSeeksOnRelease() {
+    TForm1& form = Opened();
+    Load(form, "AudioFile:Pcm");
+    TPositionBar& bar = *form.DSTrackBar1;
+    const QPoint at(bar.width() / 2, bar.height() / 2);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, at);
+    bar.setValue(150);  // as a drag leaves it
+    QTest::qWait(50);   // the bar's timer runs meanwhile
+    QCOMPARE(bar.value(), 150);
+    QCOMPARE(form.FilterGraph1->position(), qint64(0));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(form.FilterGraph1->position(), qint64(150), kPlayerTimeout);
+    QCOMPARE(bar.value(), 150);
+  }
+
+  // An EALayer3 sound goes through the decoder into a WAV of its own in the temporary folder,
+  // which becomes the preview file's content; the preview never asks for every channel.
+  void eaLayer3ThroughTheDecoder() {
+    TForm1& form = Opened();
+    const fs::path wav = FDir->Path() / "decoded.wav";
+    const auto tone = sound::Tone(440, 22050, 2205, 2);
+    Bytes wavBytes = velquin::WAVHeader(2, 22050, static_cast<uint32_t>(tone.size() * 2));
+    for (const int16_t sample : tone) velquin::AppendU16(wavBytes, static_cast<uint16_t>(sample));
+    velquin::test::WriteFileBytes(wav, wavBytes);
+    const fs::path decoder = FDir->Path() / "EALayer3";
+    {
+      std::ofstream script(decoder);
+      script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (FDir->Path() / "args.txt").string()
+             << "\"\nwhile [ \"$1\" != -o ]; do shift; done\ncp \"" << wav.string() << "\" \"$2\"\n";
+    }
+    fs::permissions(decoder, fs::perms::owner_all);
+    form.EALayer3FileName = decoder;
+    Load(form, "AudioFile:Layer3");
+    QCOMPARE(form.DurationText, QString("0:00.100"));
+    QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), wavBytes);
+    const Bytes args = velquin::test::ReadFileBytes(FDir->Path() / "args.txt");
+    QCOMPARE(std::string(args.begin(), args.end()).find("-mc"), std::string::npos);
+    fs::path decoded = form.PreviewFileName;
+    QVERIFY(!fs::exists(decoded.replace_extension(".wav")));
   }
 
   // The extraction stops and rewinds a loaded sound first; it stays loaded.
