@@ -335,6 +335,23 @@ class SoundPreviewTest : public QObject {
     QVERIFY(!fs::exists(decoded.replace_extension(".wav")));
   }
 
+  // A screenshot under Xvfb of the sample's XAS chord half played (VELQUIN_SCREENSHOT names the
+  // PNG, VELQUIN_SCREENSHOT_MANIFEST the sample stream).
+  void sampleSoundScreenshot() {
+    const QString target = qEnvironmentVariable("VELQUIN_SCREENSHOT");
+    if (target.isEmpty()) QSKIP("VELQUIN_SCREENSHOT names the PNG file to write");
+    shelltest::WriteText(shelltest::SettingsFile(), "[GUI]\nMaximized=0\nLeft=0\nTop=0\n");
+    FForm = shelltest::StartWindow(qEnvironmentVariable("VELQUIN_SCREENSHOT_MANIFEST"));
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QTRY_VERIFY(FForm->ListBox1->count() > 0);
+    Select(*FForm, "AudioFile:SampleChord");
+    FForm->ListBox1DblClick();
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->FilterGraph1->position() > 400, kPlayerTimeout);
+    FForm->BitBtn1Click();
+    QTest::qWait(200);
+    QVERIFY(FForm->screen()->grabWindow(FForm->winId()).save(target, "PNG"));
+  }
+
   // The extraction stops and rewinds a loaded sound first; it stays loaded.
   void extractionStopsTheSound() {
     TForm1& form = Opened();
