@@ -18,8 +18,6 @@ namespace {
 constexpr uint64_t kWAVHeaderSize = 44;
 // Not streamed: the coded data begin at byte 16 of the cdata file.
 constexpr uint64_t kPlainDataStart = 16;
-// Streamed: each block is 4 bytes not read, N (big-endian), then N samples per channel.
-constexpr uint64_t kBlockHeaderSize = 8;
 
 uint32_t ReadBigEndianU32(TByteSource& source) {
   const auto bytes = source.Take(4);
@@ -34,14 +32,19 @@ void CheckWAVDataSize(uint64_t dataSize, std::string_view subject) {
 }
 
 // The frames that reach `samples` at 128 a frame; at least one.
-uint64_t FramesFor(uint64_t samples) { return std::max<uint64_t>(1, (samples + kXasFrameSamples - 1) / kXasFrameSamples); }
+uint64_t FramesFor(uint64_t samples) {
+  return std::max<uint64_t>(1, (samples + kXasFrameSamples - 1) / kXasFrameSamples);
+}
 
 // The WAV being built: room for the header first, samples appended little-endian.
 class TWAVOutput {
  public:
-  TWAVOutput(uint64_t expectedDataSize) { FBytes.reserve(kWAVHeaderSize + expectedDataSize); FBytes.resize(kWAVHeaderSize); }
+  explicit TWAVOutput(uint64_t expectedDataSize) {
+    FBytes.reserve(kWAVHeaderSize + expectedDataSize);
+    FBytes.resize(kWAVHeaderSize);
+  }
 
-  // `count` big-endian 16-bit samples: a plain byte swap each.
+  // Big-endian 16-bit samples: a plain byte swap each, one turn of the queue per sample.
   void AppendBigEndianSamples(std::span<const uint8_t> bytes, PumpCounter& pump) {
     const size_t start = FBytes.size();
     FBytes.resize(start + bytes.size());
@@ -187,18 +190,21 @@ Bytes TAudioFile::BuildWAV(Host* host) const {
   const uint64_t promised = pcm ? uint64_t(sampleCount) * channels * 2
                                 : FramesFor(sampleCount) * channels * kXasFrameSamples * 2;
   const uint64_t bytesIn = FAudioStream.size() > source.Position() ? FAudioStream.size() - source.Position() : 0;
-  const uint64_t possible = pcm ? bytesIn : bytesIn / (channels * kXasChannelFrameSize) * channels * kXasFrameSamples * 2;
+  const uint64_t possible =
+      pcm ? bytesIn : bytesIn / (channels * kXasChannelFrameSize) * channels * kXasFrameSamples * 2;
   // A sound that is not streamed has its size settled before anything is read.
   if (!streamed) CheckWAVDataSize(promised, Subject());
   TWAVOutput output(std::min(promised, possible));
 
   TSmallIntArray samples;
   if (!streamed) {
-    if (pcm)
-      output.AppendBigEndianSamples(source.Take(uint64_t(sampleCount) * channels * 2), pump);
-    else
+    // No samples read nothing, however short the file is.
+    if (pcm && promised > 0)
+      output.AppendBigEndianSamples(source.Take(promised), pump);
+    else if (!pcm)
       AppendXasFrames(output, source, FChannelCount, FramesFor(sampleCount), samples, pump);
   } else {
+    // Blocks: 4 bytes not read, N (big-endian), then N samples per channel.
     uint64_t total = 0;
     do {
       source.Take(4);

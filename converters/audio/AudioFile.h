@@ -51,7 +51,6 @@ class TAudioFile : public TBaseAsset {
              Bytes CData);
 
   uint8_t ChannelCount() const { return FChannelCount; }
-  uint8_t CompressionType() const { return FCompressionType; }
   bool IsEALayer3() const { return FCompressionType >= kCodecEALayer3First && FCompressionType <= kCodecEALayer3Last; }
 
   // Appends the "AudioFile" element to the document's root.
@@ -70,10 +69,10 @@ class TAudioFile : public TBaseAsset {
   // exceed the 32-bit sizes of its header.
   Bytes BuildWAV(Host* host) const;
 
+ private:
   // How errors name this sound: its instance name, else its cdata file.
   std::string Subject() const;
 
- private:
   uint8_t FCompressionType = 0;
   uint8_t FChannelCount = 0;
   uint32_t FHeaderDataSize = 0;

@@ -32,7 +32,6 @@ class TByteSource {
   // Fails unless `count` more bytes follow the position.
   void Require(uint64_t count) const { CheckBounds(FData, FPosition, count); }
   uint64_t Position() const { return FPosition; }
-  uint64_t Remaining() const { return FData.size() - FPosition; }
 
  private:
   std::span<const uint8_t> FData;

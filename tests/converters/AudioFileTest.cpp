@@ -96,6 +96,9 @@ TEST_F(AudioFileTest, StreamedPCMReadsItsBlocks) {
 TEST_F(AudioFileTest, PCMWithoutSamplesOrChannelsWritesNoFile) {
   EXPECT_FALSE(SavedWAV(Sound({.SampleCount = 0}, test::PlainCdata(2, kStoredPCM))));
   EXPECT_FALSE(SavedWAV(Sound({.SampleCount = 5, .Channels = 0}, test::PlainCdata(2, kStoredPCM))));
+  // Nothing is read for them, so a cdata file of the codec byte alone is enough.
+  EXPECT_FALSE(SavedWAV(Sound({.SampleCount = 0}, {2})));
+  EXPECT_FALSE(SavedWAV(Sound({.SampleCount = 5, .Channels = 0}, {2})));
   EXPECT_TRUE(Host.Errors.empty());
 }
 
