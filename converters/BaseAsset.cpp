@@ -17,20 +17,39 @@ TBaseAsset::TBaseAsset(std::string ID, std::istream& Source, const TManifestAsse
       FReferenceNames(ReferenceNames),
       FData(ReadStreamBytes(Source, ManifestAsset.InstanceDataSize())) {}
 
-Bytes ReadStreamBytes(std::istream& source, uint64_t count) {
-  // A broken size must fail as a short read, not as an allocation of gigabytes; small reads
-  // skip the seeks, which would throw away the stream's buffer.
+namespace {
+
+// A broken size must fail as a short read, not as an allocation of gigabytes; small reads
+// skip the seeks, which would throw away the stream's buffer.
+void CheckStreamHolds(std::istream& source, uint64_t count) {
   constexpr uint64_t kCheckedSize = 1024 * 1024;
-  const std::streamoff position = count > kCheckedSize ? std::streamoff(source.tellg()) : std::streamoff(-1);
-  if (position >= 0) {
-    source.seekg(0, std::ios::end);
-    const std::streamoff end = source.tellg();
-    source.seekg(position);
-    if (end < position || static_cast<uint64_t>(end - position) < count) throw ReadError();
-  }
-  Bytes data(count);
-  source.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(count));
+  if (count <= kCheckedSize) return;
+  const std::streamoff position = source.tellg();
+  if (position < 0) return;  // the read fails
+  source.seekg(0, std::ios::end);
+  const std::streamoff end = source.tellg();
+  source.seekg(position);
+  if (end < position || static_cast<uint64_t>(end - position) < count) throw ReadError();
+}
+
+void ReadExactly(std::istream& source, uint8_t* out, uint64_t count) {
+  source.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
   if (static_cast<uint64_t>(source.gcount()) != count) throw ReadError();
+}
+
+}  // namespace
+
+Bytes ReadStreamBytes(std::istream& source, uint64_t count) {
+  CheckStreamHolds(source, count);
+  Bytes data(count);
+  ReadExactly(source, data.data(), count);
+  return data;
+}
+
+std::unique_ptr<uint8_t[]> ReadStreamBuffer(std::istream& source, uint64_t count) {
+  CheckStreamHolds(source, count);
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(count);
+  ReadExactly(source, data.get(), count);
   return data;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ class TBaseAsset {
 // The next `count` bytes of source; fails with "Stream read error" (before allocating) when the
 // source holds fewer.
 Bytes ReadStreamBytes(std::istream& source, uint64_t count);
+
+// The same into a buffer that is not filled first, for large images that are read whole.
+std::unique_ptr<uint8_t[]> ReadStreamBuffer(std::istream& source, uint64_t count);
 
 // The text of every floating-point number in the XML output: at most 8 significant digits,
 // exactly 6 decimals while there are at most 8 integer digits, otherwise "d.dddE<exp>";

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "BaseAsset.h"
@@ -53,8 +54,9 @@ bool IsLeftClick(QEvent* event) {
 // an "OnDemandTexture" stores them at 36 and from 40 of its cdata file, read whole. The image's
 // offset field is not followed.
 struct TPreviewDds {
-  velquin::Bytes Read;               // what was read: the image, or the whole cdata file
-  std::span<const uint8_t> Image;    // the image's bytes within it
+  std::unique_ptr<uint8_t[]> Texture;  // what was read: the image of a "Texture",
+  velquin::Bytes Cdata;                 // or the whole cdata file of an "OnDemandTexture"
+  std::span<const uint8_t> Image;       // the image's bytes within it
 };
 
 TPreviewDds ReadPreviewDds(const std::string& typeName, std::istream& bin, const fs::path& cdataFile) {
@@ -64,13 +66,13 @@ TPreviewDds ReadPreviewDds(const std::string& typeName, std::istream& bin, const
     if (start < 0) throw velquin::ReadError();
     bin.seekg(start + 8);
     const uint32_t length = velquin::ReadU32(velquin::ReadStreamBytes(bin, 4), 0);
-    dds.Read = velquin::ReadStreamBytes(bin, length);
-    dds.Image = dds.Read;
+    dds.Texture = velquin::ReadStreamBuffer(bin, length);
+    dds.Image = std::span<const uint8_t>(dds.Texture.get(), length);
   } else {
-    dds.Read = velquin::ReadWholeFile(cdataFile);
-    const uint32_t length = velquin::ReadU32(dds.Read, 36);
-    velquin::CheckBounds(dds.Read, 40, length);
-    dds.Image = std::span<const uint8_t>(dds.Read).subspan(40, length);
+    dds.Cdata = velquin::ReadWholeFile(cdataFile);
+    const uint32_t length = velquin::ReadU32(dds.Cdata, 36);
+    velquin::CheckBounds(dds.Cdata, 40, length);
+    dds.Image = std::span<const uint8_t>(dds.Cdata).subspan(40, length);
   }
   return dds;
 }
