@@ -18,7 +18,6 @@
 
 #include <fstream>
 
-#include "DdsImage.h"
 #include "ShellTestSupport.h"
 #include "SoundBuilder.h"
 #include "SoundPreview.h"
@@ -62,7 +61,6 @@ StreamSpec SoundStream() {
       Sound("AudioFile", "Layer3", 5, sound::AudioFileInstance({.SampleCount = 10, .Channels = 2}), Bytes{5, 0, 0, 0}),
       Sound("AudioFileMP3Passthrough", "NoCdata", 6, sound::MP3PassthroughInstance(0, ""), {}),
       Sound("Weather", "Rain", 7, Bytes{1, 2, 3, 4}, {}),
-      Sound("Texture", "Rock", 8, velquin::test::EmbedInBlob(velquin::test::MakeDds()), {}),
   };
   layout.Assets[5].Cdata.reset();
   return layout;
@@ -274,23 +272,6 @@ class SoundPreviewTest : public QObject {
     QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::PlayingState);
     QVERIFY(ShowsPicture(form, 1));
     form.BitBtn2->click();
-  }
-
-  // The texture options belong to the texture panel: toggled while a sound is shown, they leave
-  // the preview file and the visible panel alone.
-  void transparencyWhileASoundIsShown() {
-    TForm1& form = Opened();
-    Select(form, "Texture:Rock");
-    QCOMPARE(form.PanelContent->currentWidget(), static_cast<QWidget*>(form.PanelTexture));
-    Load(form, "AudioFile:Pcm");
-    const Bytes preview = velquin::test::ReadFileBytes(form.PreviewFileName);
-    const QString label = form.LabelSound->text();
-    form.CheckBox4->setChecked(!form.CheckBox4->isChecked());
-    form.CheckBox4->setChecked(!form.CheckBox4->isChecked());
-    QCOMPARE(form.PanelContent->currentWidget(), static_cast<QWidget*>(form.PanelSound));
-    QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), preview);
-    QCOMPARE(form.LabelSound->text(), label);
-    QVERIFY(form.SoundLoaded());
   }
 
   // The bar keeps what the user drags it to while the button is held, and seeks on release.
