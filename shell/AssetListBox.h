@@ -27,6 +27,10 @@ class TAssetListBox : public QListWidget {
 
   void keyboardSearch(const QString&) override {}
 
+  // In the smallest pane the list gives way, down to nothing, so the filter panel above it
+  // stays whole.
+  QSize minimumSizeHint() const override { return {QListWidget::minimumSizeHint().width(), 0}; }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     FPressed = true;

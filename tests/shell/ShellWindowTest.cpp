@@ -709,6 +709,31 @@ class ShellWindowTest : public QObject {
     QVERIFY(form->screen()->grabWindow(form->winId()).save(target, "PNG"));
   }
 
+  // At the smallest window, with the manifest pane as tall as it may be, every control of the
+  // filter panel shows whole; the list gives way (the README's developer notes give the
+  // command for a screenshot of it).
+  void filterPanelStaysWholeAtTheMinimumSize() {
+    WriteText(SettingsFile(),
+              "[GUI]\nMaximized=0\nLeft=0\nTop=0\nWidth=300\nHeight=200\nManifestLeftRowHeight=2000\n");
+    auto form = StartWindow(qEnvironmentVariable("VELQUIN_SCREENSHOT_MANIFEST"));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->size(), QSize(635, 474));
+    QCoreApplication::processEvents();
+    const QString target = qEnvironmentVariable("VELQUIN_SCREENSHOT");
+    if (!target.isEmpty()) QVERIFY(form->screen()->grabWindow(form->winId()).save(target, "PNG"));
+    for (QWidget* control : std::initializer_list<QWidget*>{form->LabelFilter, form->EditFilter, form->CheckBoxCase,
+                                                            form->CheckBoxFullAssetsOnly, form->CheckBoxOriginalSorting}) {
+      QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+      // Whole: inside its panel and tall enough for a line of its text.
+      const QRect inPanel(control->mapTo(form->PanelFilter, QPoint(0, 0)), control->size());
+      QVERIFY2(form->PanelFilter->rect().contains(inPanel), qPrintable(control->objectName()));
+      QVERIFY2(control->height() >= control->fontMetrics().height(), qPrintable(control->objectName()));
+    }
+    QCOMPARE(form->PanelList->height(), 119);
+    QCOMPARE(form->PanelFilter->geometry(), QRect(0, 0, form->PanelList->width(), 87));
+    QCOMPARE(form->ListBox1->geometry(), QRect(0, 87, form->PanelList->width(), 119 - 87));
+  }
+
   void infoDialogShowsTheVersionAndOpensLinks() {
     TUrlRecorder recorder;
     QDesktopServices::setUrlHandler("mailto", &recorder, "Open");
