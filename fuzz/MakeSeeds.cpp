@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DdsImage.h"
 #include "ExtractSources.h"
 #include "FuzzSupport.h"
 #include "StringHashTable.h"
@@ -146,6 +147,43 @@ int main(int argc, char** argv) {
 
   for (const uint8_t channels : {1, 2, 6})
     WriteSeed(corpus / "fuzz_xas_decoder", "xas" + std::to_string(channels), XasFrames(channels, 2));
+  // DDS pictures: block formats and masked formats of several depths, a cube map.
+  {
+    using velquin::test::DdsSpec;
+    using velquin::test::MakeDds;
+    const fs::path dds = corpus / "fuzz_dds_decoder";
+    int d = 0;
+    for (const char* fourCC : {"DXT1", "DXT3", "DXT5"}) {
+      DdsSpec layout;
+      layout.FourCC = fourCC;
+      layout.Width = 8, layout.Height = 4;
+      layout.PixelBytes = std::string(fourCC) == "DXT1" ? 16 : 32;
+      WriteSeed(dds, "dds" + std::to_string(d++), MakeDds(layout));
+    }
+    const struct {
+      uint32_t Flags, Bits, R, G, B, A;
+    } masks[] = {{0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+                 {0x41, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},         {0x40, 16, 0xF800, 0x7E0, 0x1F, 0},
+                 {0x20001, 16, 0xFF, 0, 0, 0xFF00},               {0x20000, 8, 0xFF, 0, 0, 0},
+                 {0x2, 8, 0, 0, 0, 0xFF}};
+    for (const auto& m : masks) {
+      DdsSpec layout;
+      layout.PixelFormatFlags = m.Flags;
+      layout.FourCC = "";
+      layout.RGBBitCount = m.Bits;
+      layout.RBitMask = m.R, layout.GBitMask = m.G, layout.BBitMask = m.B, layout.ABitMask = m.A;
+      layout.Width = 3, layout.Height = 2;
+      layout.Flags = 0x100F;
+      layout.PitchOrLinearSize = 3 * m.Bits / 8;
+      layout.PixelBytes = 2 * layout.PitchOrLinearSize;
+      WriteSeed(dds, "dds" + std::to_string(d++), MakeDds(layout));
+    }
+    DdsSpec cube;
+    cube.Caps2 = 0xFE00;
+    cube.PixelBytes = 16 * 6;
+    WriteSeed(dds, "dds" + std::to_string(d++), MakeDds(cube));
+  }
+
   // Extract Assets takes the same streams.
   fs::create_directories(assets);
   for (const auto& entry : fs::directory_iterator(extract))
