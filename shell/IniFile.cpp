@@ -105,7 +105,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     std::string_view entryKey, entryValue;
     if (SplitEntry(FLines[i], entryKey, entryValue) && velquin::AsciiEqualIgnoreCase(entryKey, key)) {
       FLines[i] = entry;
-      Save();
       return;
     }
     if (!Trim(FLines[i]).empty()) sectionEnd = i + 1;
@@ -117,7 +116,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     FLines.push_back("[" + section + "]");
     FLines.push_back(entry);
   }
-  Save();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -128,7 +126,7 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   WriteString(section, key, value ? "1" : "0");
 }
 
-void TIniFile::Save() const {
+void TIniFile::UpdateFile() const {
   std::string text;
   for (const std::string& line : FLines) text.append(line).push_back('\n');
   // Whole or not at all: a failed write leaves the old file as it was.

@@ -1,7 +1,8 @@
 #pragma once
 // A small INI file, read and written key by key the way the Windows profile routines do:
-// section and key names compare without regard to ASCII case, values are trimmed, and each
-// write goes to the file at once, keeping every other line of the file as it was.
+// section and key names compare without regard to ASCII case, values are trimmed, and every
+// other line of the file stays as it was. Writes change the text in memory; UpdateFile writes
+// them all at once.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,15 +24,15 @@ class TIniFile {
   // Any integer other than 0 is true; a value that is not an integer gives the default.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-  // Each write saves the whole file through a temporary file renamed over it, so a failed
-  // write leaves the old file as it was; fails with the file-creation or write error.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
- private:
-  void Save() const;
+  // Saves the whole file through a temporary file renamed over it, so a failed write leaves
+  // the old file as it was; fails with the file-creation or write error.
+  void UpdateFile() const;
 
+ private:
   std::filesystem::path FFileName;
   std::vector<std::string> FLines;
 };

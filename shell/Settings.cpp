@@ -110,4 +110,6 @@ void TForm1::WriteSettings() {
   ini.WriteString("Directories", "Extract", WithoutTrailingSeparator(ExtractDirectory.string()));
   const QString openFolder = FOpenPickedFolder.isEmpty() ? FOpenStartFolder : FOpenPickedFolder;
   ini.WriteString("Directories", "Open", WithoutTrailingSeparator(ToUtf8(openFolder)));
+  // One write for all: closing costs one file replacement, and a failure changes nothing.
+  ini.UpdateFile();
 }

@@ -22,7 +22,9 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
@@ -394,6 +396,25 @@ class ShellWindowTest : public QObject {
     QCOMPARE(ReadText(SettingsFile()), old);
     for (const auto& entry : fs::directory_iterator(AppFolder()))
       QVERIFY2(entry.path().filename() == "Options.ini" || entry.path().filename() == "Temp", entry.path().c_str());
+  }
+
+  // Closing writes the settings file once, not once per key: each write replaces the file.
+  void closingReplacesTheSettingsFileOnce() {
+    auto form = StartWindow();
+    fs::create_directories(AppFolder());
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(inotify_add_watch(watch, AppFolder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+    QVERIFY(form->close());
+    int replaced = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if ((event->mask & IN_MOVED_TO) && event->len && std::string(event->name) == "Options.ini") ++replaced;
+        at += sizeof(inotify_event) + event->len;
+      }
+    ::close(watch);
+    QCOMPARE(replaced, 1);
   }
 
   void progressBarFollowsLongWalksInThousandths() {
