@@ -73,12 +73,19 @@ void BM_FloorNamesToText(benchmark::State& state) {
   PerName(state);
 }
 
-void BM_SetFilter(benchmark::State& state, TAssetFilterOptions options, const char* filterText) {
+// keptOrder: the window's later runs, which reuse the order the first sorted run made; without
+// it every run is a first one and sorts the names by their sort keys.
+void BM_SetFilter(benchmark::State& state, TAssetFilterOptions options, const char* filterText, bool keptOrder) {
   const ManifestState& manifest = Stream();
   const QCollator collator = NameCollator();
   BenchHost host;
+  TSortedNames sorted;
+  if (keptOrder) sorted.Order(manifest, collator, host);
   size_t listed = 0;
-  for (auto _ : state) listed = FilterAssetNames(manifest, QString::fromUtf8(filterText), options, collator, host).size();
+  for (auto _ : state) {
+    if (!keptOrder) sorted.Clear();
+    listed = FilterAssetNames(manifest, QString::fromUtf8(filterText), options, collator, sorted, host).size();
+  }
   state.counters["listed"] = static_cast<double>(listed);
   PerName(state);
 }
@@ -103,9 +110,10 @@ void BM_InformationText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FloorNamesToText)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetFilter, sorted, TAssetFilterOptions{}, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetFilter, unsorted, TAssetFilterOptions{false, false, true}, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetFilter, sorted_full_text, TAssetFilterOptions{false, true, false}, "PROP_1")
+BENCHMARK_CAPTURE(BM_SetFilter, sorted_first_run, TAssetFilterOptions{}, "", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetFilter, sorted, TAssetFilterOptions{}, "", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetFilter, unsorted, TAssetFilterOptions{false, false, true}, "", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetFilter, sorted_full_text, TAssetFilterOptions{false, true, false}, "PROP_1", true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadManifest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InformationText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

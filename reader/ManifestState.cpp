@@ -35,6 +35,13 @@ std::unique_ptr<TManifestAsset> ManifestState::Asset(uint32_t index) const {
   return ManifestAssetList->Items(index);
 }
 
+bool ManifestState::IsFullAsset(uint32_t index) const {
+  if (!ManifestAssetList || index >= ManifestAssetList->Count()) throw ListIndexError(index);
+  const TManifestAssetList& table = *ManifestAssetList;
+  return table.FieldOf(index, kInstanceDataSize) > 0 || table.FieldOf(index, kRelocationDataSize) > 0 ||
+         table.FieldOf(index, kImportDataSize) > 0;
+}
+
 uint64_t ManifestState::DataPosition(uint32_t index, DataFile file) const {
   if (index >= FDataPositions.size()) throw ListIndexError(index);
   return DataFileHeaderSize + FDataPositions[index][static_cast<size_t>(file)];

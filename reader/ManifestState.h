@@ -50,6 +50,8 @@ class ManifestState {
 
   // A fresh copy of entry `index`.
   std::unique_ptr<TManifestAsset> Asset(uint32_t index) const;
+  // Whether asset `index` has data, read in place (for walks over every name).
+  bool IsFullAsset(uint32_t index) const;
 
   // Where asset `index`'s data begin in the ".bin", ".relo" or ".imp" file: the header length
   // plus the sizes of all assets before it.

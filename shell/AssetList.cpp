@@ -71,6 +71,7 @@ void TForm1::OpenManifest(const fs::path& fileName) {
     // rebuild leaves an empty list rather than rows of another manifest.
     FillAssetList(*ListBox1, ListBoxIndexes, {});
     State = std::move(opened);
+    SortedNames.Clear();
     MManifestInfo->setPlainText(QString::fromStdString(State.ManifestInfoText));
     SetFilter();
     ProgressEnd();
@@ -88,7 +89,7 @@ void TForm1::SetFilter() {
     const velquin::TAssetFilterOptions options{CheckBoxCase->isChecked(), CheckBoxFullAssetsOnly->isChecked(),
                                                CheckBoxOriginalSorting->isChecked()};
     FillAssetList(*ListBox1, ListBoxIndexes,
-                  velquin::FilterAssetNames(State, FilterText, options, velquin::NameCollator(), *this));
+                  velquin::FilterAssetNames(State, FilterText, options, velquin::NameCollator(), SortedNames, *this));
     if (ListBox1->count() > 0) ListBox1Click();
     ProgressEnd();
   } catch (...) {

@@ -515,6 +515,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CloseFiles() {
   State = velquin::ManifestState();
+  SortedNames.Clear();
   for (auto* lock : {&FPreviewFileLock, &FEALayer3Lock, &FLibMpg123Lock}) {
     if (*lock) (*lock)->ReleaseAndDelete();
     lock->reset();

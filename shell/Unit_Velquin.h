@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 
+#include "AssetFilter.h"
 #include "Host.h"
 #include "ManifestState.h"
 
@@ -258,6 +259,8 @@ class TForm1 : public QMainWindow, public velquin::Host {
 
   // ---- state ----
   velquin::ManifestState State;
+  // The sorted order of State's names, made at the first sorted filter run after an opening.
+  velquin::TSortedNames SortedNames;
   // The filter text last applied.
   QString FilterText;
   // Start folder of both extraction commands.

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +24,8 @@
 #include "SoundBuilder.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
+#include "NameCollation.h"
+#include "Text.h"
 #include "Unit_Velquin.h"
 
 namespace fs = std::filesystem;
@@ -294,6 +297,59 @@ class AssetListTest : public QObject {
     QCOMPARE(ListTexts(form), listed);
     QVERIFY(form.ListBox1->selectedItems().isEmpty());
     QVERIFY(form.ProgressBar1->isHidden());
+  }
+
+  // The sorted list walks an order made once per opening from the collator's sort keys: it must
+  // be the order the collator's comparison gives, for every opening and every later run.
+  void sortKeyOrderIsTheComparisonOrder_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("de_DE") << "de_DE";
+    QTest::newRow("sv_SE") << "sv_SE";
+  }
+  void sortKeyOrderIsTheComparisonOrder() {
+    const QStringList first = {
+        "Texture:Zebra", "texture:apple", QString::fromUtf8("Texture:\xC3\x84pfel"), "Texture:item10",
+        "Texture:item2", "Texture:Item1", "Texture:item-3", "Texture:item_3", "Texture:item.3",
+        QString::fromUtf8("Texture:\xC3\xA9" "clair"), "Texture:Eclat", "Texture:ecole",
+        QString::fromUtf8("Texture:\xC5\x92uvre"), "Mesh:B", "mesh:a", "GameObject:#hash", "GameObject:(paren)",
+        "GameObject: space", "AudioFile:Wind2", "AudioFile:wind10", "W3DMesh:9lives", "W3DMesh:NINE"};
+    const QStringList second = {"b:two", "A:one", QString::fromUtf8("\xC3\xA0:grave"), "C:three", "a:0"};
+    const auto layoutOf = [](const QStringList& names) {
+      StreamSpec layout;
+      uint32_t id = 1;
+      for (const QString& name : names) {
+        BuiltAsset asset = velquin::test::MakeAsset("", "", id, id + 1000);
+        asset.RawName = velquin::Utf8ToCp1252(name.toStdString());
+        layout.Assets.push_back(asset);
+        ++id;
+      }
+      return layout;
+    };
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const QCollator collator = velquin::NameCollator();
+    const auto compared = [&](QStringList names) {
+      std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+      for (qsizetype i = 1; i < names.size(); ++i)  // distinct names: one order only
+        if (collator.compare(names[i - 1], names[i]) >= 0) qWarning() << "not distinct:" << names[i - 1] << names[i];
+      return names;
+    };
+    TForm1& form = Opened(layoutOf(first));
+    QCOMPARE(ListTexts(form), compared(first));
+    form.SetFilter();  // a later run with the kept order
+    QCOMPARE(ListTexts(form), compared(first));
+    ApplyFilterText(form, "item");
+    QCOMPARE(ListTexts(form), compared(first.filter("item", Qt::CaseInsensitive)));
+    ApplyFilterText(form, "");
+    // Another opening makes its own order.
+    const fs::path file = Stream(layoutOf(second), "second");
+    const QStringList errors = BoxTextsDuring([&] { form.OpenManifest(file); });
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("\n")));
+    QCOMPARE(ListTexts(form), compared(second));
   }
 
   // Every row carries the name list's own index object: the row says nothing about the index.
