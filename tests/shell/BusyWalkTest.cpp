@@ -1,15 +1,18 @@
 // Every handler whose walk pumps the queue runs in the busy state: a close and File > Open
-// requested from inside the walk are refused, and the walk ends with its state intact. New
-// handlers that pump join the table in walksRefuseCloseAndOpen.
+// requested from inside the walk are refused, and the walk ends with its state intact. The
+// probe runs at each Pump and at each turn of a nested event loop (a player's wait, a modal
+// dialog). New handlers that pump join the table in Walks().
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <functional>
 
 #include "ShellTestSupport.h"
+#include "SoundBuilder.h"
 #include "StreamBuilder.h"
 
 namespace {
@@ -23,15 +26,17 @@ class TProbeWindow : public TForm1 {
   using TForm1::TForm1;
 
   void Pump() override {
-    if (Probing) {
-      ++Pumps;
-      // What a user's close (window button, Alt+F4) and Ctrl+O do while the walk runs.
-      if (!IsBusy() || close() || MMFileOpen->isEnabled() || PanelClient->isEnabled()) ++Admitted;
-      InProbe = true;
-      QTest::keyClick(this, Qt::Key_O, Qt::ControlModifier);
-      InProbe = false;
-    }
+    Probe();
     TForm1::Pump();
+  }
+  // What a user's close (window button, Alt+F4) and Ctrl+O do while the walk runs.
+  void Probe() {
+    if (!Probing || InProbe) return;
+    ++Pumps;
+    if (!IsBusy() || close() || MMFileOpen->isEnabled() || PanelClient->isEnabled()) ++Admitted;
+    InProbe = true;
+    QTest::keyClick(this, Qt::Key_O, Qt::ControlModifier);
+    InProbe = false;
   }
   std::filesystem::path BrowseForFolder(const std::string&, const std::filesystem::path&) override {
     return ExtractFolder;
@@ -45,9 +50,14 @@ class TProbeWindow : public TForm1 {
 };
 
 // Enough assets for each walk to pump (the window pumps at most every few milliseconds, the
-// probe at every call); string hash tables so that Extract Sources writes something.
+// probe at every call); string hash tables so that Extract Sources writes something, and a
+// sound whose load waits for the player.
 velquin::test::StreamSpec Stream() {
   velquin::test::StreamSpec layout;
+  auto sound = velquin::test::MakeAsset("AudioFile", "Pcm", 0x20, 0x1);
+  sound.Instance = velquin::test::AudioFileInstance({.SampleCount = 4410});
+  sound.Cdata = velquin::test::PlainCdata(2, velquin::test::BigEndianPCM(velquin::test::Tone(440, 44100, 4410, 1)));
+  layout.Assets.push_back(sound);
   for (uint32_t i = 0; i < 300; ++i) {
     auto asset = velquin::test::MakeAsset("StringHashTable", "Table" + std::to_string(i), 0x10, 0x100 + i);
     velquin::test::PutU32(asset.Instance, 0);
@@ -86,7 +96,7 @@ class BusyWalkTest : public QObject {
     form.show();
     QCoreApplication::processEvents();
     form.OpenManifest(dir / "s.manifest");
-    QCOMPARE(form.ListBox1->count(), 300);
+    QCOMPARE(form.ListBox1->count(), 301);
     form.ExtractFolder = dir / "out";
     form.Probing = true;
     // Ctrl+O admitted inside the walk would open the file dialog: close it, count it.
@@ -99,8 +109,13 @@ class BusyWalkTest : public QObject {
         dialog->reject();
       }
     });
+    // The probe in nested event loops: a zero timer runs at each of their turns.
+    QTimer nested;
+    QObject::connect(&nested, &QTimer::timeout, [&] { form.Probe(); });
     timer.start();
+    nested.start(0);
     Walks()[static_cast<size_t>(walk)].Run(form, dir / "s.manifest");
+    nested.stop();
     timer.stop();
     form.Probing = false;
     QVERIFY(form.Pumps > 0);
@@ -108,7 +123,7 @@ class BusyWalkTest : public QObject {
     QCOMPARE(dialogs, 0);
     QVERIFY(form.isVisible());
     QVERIFY(!form.IsBusy());
-    QCOMPARE(form.State.AssetCount(), 300u);
+    QCOMPARE(form.State.AssetCount(), 301u);
     QVERIFY(form.close());
   }
 
@@ -133,7 +148,15 @@ class BusyWalkTest : public QObject {
         {"selection of one asset",
          [](TProbeWindow& form, const fs::path&) {
            form.ListBox1->setFocus();
-           form.ListBox1->setCurrentRow(0);
+           form.ListBox1->setCurrentItem(form.ListBox1->findItems("StringHashTable:Table0", Qt::MatchExactly).value(0));
+         }},
+        {"sound load",
+         [](TProbeWindow& form, const fs::path&) {
+           QListWidgetItem* item = form.ListBox1->findItems("AudioFile:Pcm", Qt::MatchExactly).value(0);
+           const QPoint at = form.ListBox1->visualItemRect(item).center();
+           QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+           QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+           QVERIFY(form.MAssetInfo->toPlainText().startsWith("Asset: AudioFile:Pcm"));
          }},
         {"selection of all",
          [](TProbeWindow& form, const fs::path&) {
