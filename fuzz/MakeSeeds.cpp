@@ -9,6 +9,7 @@
 
 #include "DdsImage.h"
 #include "ExtractSources.h"
+#include "SoundBuilder.h"
 #include "FuzzSupport.h"
 #include "StringHashTable.h"
 
@@ -134,6 +135,21 @@ int main(int argc, char** argv) {
     const Bytes dds = DdsBody();
     input.Cdata.insert(input.Cdata.end(), dds.begin(), dds.end());
     WriteSeed(extract, name + "-cdata", EncodeExtractInput(input));
+    if (name == "AudioFile") {
+      // A PCM and a two-channel XAS sound in plain cdata files, and a streamed XAS one.
+      using namespace velquin::test;
+      velquin::fuzz::TExtractInput sound;
+      sound.Type = static_cast<uint8_t>(type);
+      sound.Instance = AudioFileInstance({.SampleCount = 256});
+      sound.Cdata = PlainCdata(2, BigEndianPCM(Tone(440, 44100, 256, 1)));
+      WriteSeed(extract, name + "-pcm", EncodeExtractInput(sound));
+      sound.Instance = AudioFileInstance({.SampleCount = 256, .Channels = 2});
+      sound.Cdata = PlainCdata(4, EncodeXas(Tone(440, 44100, 256, 2), 2));
+      WriteSeed(extract, name + "-xas", EncodeExtractInput(sound));
+      sound.Instance = AudioFileInstance({.SampleCount = 128, .HeaderDataSize = 8, .StreamedCodec = 4});
+      sound.Cdata = StreamedBlock(128, EncodeXas(Tone(440, 44100, 128, 1), 1));
+      WriteSeed(extract, name + "-streamed", EncodeExtractInput(sound));
+    }
     if (name == "StringHashTable") {
       velquin::fuzz::TExtractInput table;
       table.Type = static_cast<uint8_t>(type);
@@ -145,8 +161,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (const uint8_t channels : {1, 2, 6})
+  for (const uint8_t channels : {1, 2, 6}) {
     WriteSeed(corpus / "fuzz_xas_decoder", "xas" + std::to_string(channels), XasFrames(channels, 2));
+    Bytes coded{channels};
+    const Bytes frames = velquin::test::EncodeXas(velquin::test::Tone(440, 44100, 256, channels), channels);
+    coded.insert(coded.end(), frames.begin(), frames.end());
+    WriteSeed(corpus / "fuzz_xas_decoder", "tone" + std::to_string(channels), coded);
+  }
   // DDS pictures: block formats and masked formats of several depths, a cube map.
   {
     using velquin::test::DdsSpec;
