@@ -3,28 +3,10 @@
 // dispatch table either writes its files or reports one of the system's errors.
 
 #include <cstdint>
-#include <vector>
 
-#include "Errors.h"
 #include "ExtractSources.h"
 #include "FuzzSupport.h"
-#include "ManifestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velquin;
-  const auto input = fuzz::DecodeExtractInput({data, size});
-  if (!input) return -1;
-  // The same few names every time: each run replaces the files of the one before.
-  const auto in = fuzz::PrivateFolder() / "in";
-  const auto out = fuzz::PrivateFolder() / "out";
-  std::filesystem::create_directories(out);
-  test::WriteStream(in / "s.manifest", fuzz::ExtractStream(*input));
-  fuzz::TFuzzHost host(out);
-  const ManifestState state = LoadManifest(in / "s.manifest", host);
-  std::vector<const TAssetIndex*> all;
-  for (const auto& entry : state.AssetNameList) all.push_back(entry.Index.get());
-  TExtractSettings settings{out, {}};
-  ExtractSources(state, all, settings, host);  // reports its own failures to the host
-  fuzz::CheckReportedErrors(host);
-  return 0;
+  return velquin::fuzz::RunExtractCommand({data, size}, velquin::ExtractSources);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "ByteReader.h"
 #include "Errors.h"
@@ -78,6 +79,24 @@ test::StreamSpec ExtractStream(const TExtractInput& input) {
   test::StreamSpec layout;
   layout.Assets = {asset, test::MakeAsset("Texture", "Other", 0x3000, 0x4000)};
   return layout;
+}
+
+int RunExtractCommand(std::span<const uint8_t> data, TExtractCommand command) {
+  const auto input = DecodeExtractInput(data);
+  if (!input) return -1;  // too short: keep it out of the corpus
+  // The same few names every time: each run replaces the files of the one before.
+  const fs::path in = PrivateFolder() / "in";
+  const fs::path out = PrivateFolder() / "out";
+  fs::create_directories(out);
+  test::WriteStream(in / "s.manifest", ExtractStream(*input));
+  TFuzzHost host(out);
+  const ManifestState state = LoadManifest(in / "s.manifest", host);
+  std::vector<const TAssetIndex*> all;
+  for (const auto& entry : state.AssetNameList) all.push_back(entry.Index.get());
+  TExtractSettings settings{out, {}};
+  command(state, all, settings, host);  // reports its own failures to the host
+  CheckReportedErrors(host);
+  return 0;
 }
 
 void CheckReportedErrors(const test::HeadlessHost& host) {

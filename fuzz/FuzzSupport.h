@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 
+#include "ExtractSources.h"
 #include "HeadlessHost.h"
+#include "ManifestState.h"
 #include "OrvixManifest.h"
 #include "StreamBuilder.h"
 
@@ -43,6 +45,11 @@ class TFuzzHost : public test::HeadlessHost {
   explicit TFuzzHost(std::filesystem::path folder) { ChosenFolder = std::move(folder); }
   void ProgressStep() override {}
 };
+
+// Runs an extraction command (ExtractSources or ExtractAssets) over every asset of the stream
+// of an extraction input, in the process's private folder; checks what it reported.
+using TExtractCommand = void (*)(const ManifestState&, std::span<const TAssetIndex* const>, TExtractSettings&, Host&);
+int RunExtractCommand(std::span<const uint8_t> data, TExtractCommand command);
 
 // Every failure a command reported must be one of the system's errors (velquin::Error); any
 // other exception (a standard library's range or allocation failure) is a fault: abort.
