@@ -140,9 +140,10 @@ std::string_view ManifestState::ReferenceName(const TAssetReference& reference, 
       type->data()[type->size()] == ':')
     return std::string_view(type->data(), type->size() + 1 + instance->size());
   const uint64_t key = uint64_t(reference.TypeId) << 32 | reference.InstanceId;
-  auto [at, added] = FReferenceLines.try_emplace(key);
-  if (added) at->second = GetAssetString(reference.TypeId, host) + ':' + GetAssetString(reference.InstanceId, host);
-  return at->second;
+  if (const auto made = FReferenceLines.Find(key)) return FReferenceLineTexts[*made];
+  FReferenceLines.InsertFirst(key, static_cast<uint32_t>(FReferenceLineTexts.size()));
+  return FReferenceLineTexts.emplace_back(GetAssetString(reference.TypeId, host) + ':' +
+                                          GetAssetString(reference.InstanceId, host));
 }
 
 void ManifestState::GetAssetNames(const TManifestAsset& asset, TReferenceNames& referenceNames,

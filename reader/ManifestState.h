@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "CompanionFiles.h"
@@ -97,9 +97,10 @@ class ManifestState {
   // The decoded asset name buffer that AssetNameList views.
   std::unique_ptr<const std::string> FNameText;
   friend ManifestState LoadManifest(const std::filesystem::path& fileName, Host& host);
-  // Reference lines that are not a name of the list as it stands, by TypeId << 32 | InstanceId;
-  // filled as references are resolved (the nodes keep each text in place).
-  mutable std::unordered_map<uint64_t, std::string> FReferenceLines;
+  // Reference lines that are not a name of the list as it stands, made as references are
+  // resolved: the texts (a deque keeps each in place) and their positions by the ID pair.
+  mutable std::deque<std::string> FReferenceLineTexts;
+  mutable TFirstIndexMap<uint64_t> FReferenceLines;
   // Folder listings for the lookups above; filled as lookups need them.
   mutable TCaseFoldedLookup FFileLookup;
 };
