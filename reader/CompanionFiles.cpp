@@ -47,35 +47,39 @@ bool TCaseFoldedLookup::List(TListing& listing) {
   return true;
 }
 
-std::string TCaseFoldedLookup::UniqueEntry(const TListing& listing, const std::string& foldedName) {
+const std::string* TCaseFoldedLookup::UniqueEntry(const TListing& listing, const std::string& foldedName) {
   const auto at = listing.Entries.find(foldedName);
-  return at == listing.Entries.end() ? std::string() : at->second;
+  return at == listing.Entries.end() || at->second.empty() ? nullptr : &at->second;
 }
 
 fs::path TCaseFoldedLookup::Find(const fs::path& path) {
-  std::error_code ec;
-  if (path.empty() || fs::exists(path, ec)) return path;
+  if (path.empty()) return path;
   const fs::path name = path.filename();
   const fs::path parent = path.parent_path();
   if (name.empty() || parent == path) return path;  // a root or a trailing separator
+  const auto join = [](const fs::path& folder, const std::string& entry) {
+    return folder.empty() ? fs::path(entry) : folder / entry;
+  };
+  const std::string folded = AsciiLower(name.string());
+  // A listed folder answers for the names it holds without asking the file system again.
   auto at = FListings.find(parent.native());
+  if (at != FListings.end())
+    if (const std::string* match = UniqueEntry(at->second, folded)) return join(at->second.Folder, *match);
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
   if (at == FListings.end()) {
     TListing listing;
     listing.Folder = parent.empty() ? parent : Find(parent);
     if (!List(listing)) return path;
     at = FListings.emplace(parent.native(), std::move(listing)).first;
-  }
-  TListing& listing = at->second;
-  const std::string folded = AsciiLower(name.string());
-  std::string match = UniqueEntry(listing, folded);
-  if (match.empty()) {
+  } else {
+    // Not there when listed: list again only when the folder changed since.
+    TListing& listing = at->second;
     const fs::file_time_type modified = fs::last_write_time(listing.Folder.empty() ? "." : listing.Folder, ec);
-    if (ec || (modified == listing.Modified && !listing.MayChangeUnseen)) return path;
-    if (!List(listing)) return path;
-    match = UniqueEntry(listing, folded);
-    if (match.empty()) return path;
+    if (ec || (modified == listing.Modified && !listing.MayChangeUnseen) || !List(listing)) return path;
   }
-  return listing.Folder.empty() ? fs::path(match) : listing.Folder / match;
+  const std::string* match = UniqueEntry(at->second, folded);
+  return match ? join(at->second.Folder, *match) : path;
 }
 
 fs::path FindExistingIgnoringCase(const fs::path& path) { return TCaseFoldedLookup().Find(path); }

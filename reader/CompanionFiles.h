@@ -29,8 +29,9 @@ std::filesystem::path CdataFileName(const std::filesystem::path& manifestFileNam
 // Gives `path` unchanged when nothing (or more than one entry) matches.
 //
 // Each folder is listed once and indexed by its ASCII-folded entry names, so a lookup after the
-// first costs a hash probe. A miss lists the folder again when it changed since its listing, so
-// a file added later is still found while a run of missing files does not rescan the folder.
+// first costs a hash probe (a listed folder answers for the names it holds). A miss lists the
+// folder again when it changed since its listing, so a file added later is still found while a
+// run of missing files does not rescan the folder.
 class TCaseFoldedLookup {
  public:
   std::filesystem::path Find(const std::filesystem::path& path);
@@ -43,8 +44,8 @@ class TCaseFoldedLookup {
     std::filesystem::file_time_type Modified;
     bool MayChangeUnseen = true;  // listed within the timestamp's resolution of a change
   };
-  // The one entry of `listing` that folds to `name`, or empty.
-  static std::string UniqueEntry(const TListing& listing, const std::string& foldedName);
+  // The one entry of `listing` that folds to `foldedName`, or null.
+  static const std::string* UniqueEntry(const TListing& listing, const std::string& foldedName);
   static bool List(TListing& listing);
 
   // By the folder path as asked for.
