@@ -60,35 +60,35 @@ uint32_t NextRandom(uint32_t& seed) { return seed = seed * 1664525u + 1013904223
 float RandomFloat(uint32_t& seed) { return static_cast<float>(NextRandom(seed) >> 8) / 65536.0f - 128.0f; }
 
 Bytes SkinnedMesh(uint32_t vertices) {
-  test::MeshSpec spec;
-  spec.GeometryType = 1;
-  spec.VerticesCount = vertices;
-  spec.VerticesSize = 88;
+  test::MeshSpec shape;
+  shape.GeometryType = 1;
+  shape.VerticesCount = vertices;
+  shape.VerticesSize = 88;
   // position 0, normal 12, tangent 24, binormal 36, colour 48, texcoords 52 and 60, blend
   // indices 68, blend weights 72
-  spec.Elements = {{0, 0}, {12, 3}, {24, 6}, {36, 7}, {48, 10}, {52, 5}, {60, 5}, {68, 2}, {72, 1}};
-  spec.BoneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+  shape.Elements = {{0, 0}, {12, 3}, {24, 6}, {36, 7}, {48, 10}, {52, 5}, {60, 5}, {68, 2}, {72, 1}};
+  shape.BoneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
   uint32_t seed = vertices;
-  spec.VertexBytes.reserve(size_t(vertices) * spec.VerticesSize);
+  shape.VertexBytes.reserve(size_t(vertices) * shape.VerticesSize);
   for (uint32_t i = 0; i < vertices; ++i) {
-    for (int f = 0; f < 12; ++f) test::PutF32(spec.VertexBytes, RandomFloat(seed));
-    test::PutU32(spec.VertexBytes, NextRandom(seed));
-    for (int f = 0; f < 4; ++f) test::PutF32(spec.VertexBytes, RandomFloat(seed) / 128);
-    test::PutU32(spec.VertexBytes, NextRandom(seed) & 0x07070707u);
-    test::PutF32(spec.VertexBytes, 0.75f);
-    test::PutF32(spec.VertexBytes, 0.25f);
-    spec.VertexBytes.resize(spec.VertexBytes.size() + 8);
+    for (int f = 0; f < 12; ++f) test::PutF32(shape.VertexBytes, RandomFloat(seed));
+    test::PutU32(shape.VertexBytes, NextRandom(seed));
+    for (int f = 0; f < 4; ++f) test::PutF32(shape.VertexBytes, RandomFloat(seed) / 128);
+    test::PutU32(shape.VertexBytes, NextRandom(seed) & 0x07070707u);
+    test::PutF32(shape.VertexBytes, 0.75f);
+    test::PutF32(shape.VertexBytes, 0.25f);
+    shape.VertexBytes.resize(shape.VertexBytes.size() + 8);
   }
-  spec.Triangles.resize(2 * size_t(vertices));
+  shape.Triangles.resize(2 * size_t(vertices));
   for (uint32_t t = 0; t < 2 * vertices; ++t)
-    spec.Triangles[t] = {{t % vertices, (t + 1) % vertices, (t * 7 + 3) % vertices},
+    shape.Triangles[t] = {{t % vertices, (t + 1) % vertices, (t * 7 + 3) % vertices},
                          {RandomFloat(seed), RandomFloat(seed), RandomFloat(seed)}, RandomFloat(seed)};
-  spec.ShaderName = "NormalMapped.fx";
-  spec.TechniqueName = "Default";
-  spec.Constants = {{kConstantFloat, "BumpScale", 0, {1.5f}}, {kConstantBool, "AlphaTestEnable", 1, {}},
+  shape.ShaderName = "NormalMapped.fx";
+  shape.TechniqueName = "Default";
+  shape.Constants = {{kConstantFloat, "BumpScale", 0, {1.5f}}, {kConstantBool, "AlphaTestEnable", 1, {}},
                     {kConstantInt, "NumLights", 3, {}}};
-  spec.HasTree = true;
-  for (uint32_t t = 0; t < 2 * vertices; ++t) spec.PolyIndices.push_back(t);
+  shape.HasTree = true;
+  for (uint32_t t = 0; t < 2 * vertices; ++t) shape.PolyIndices.push_back(t);
   const uint32_t nodes = vertices / 2;
   for (uint32_t n = 0; n < nodes; ++n) {
     test::MeshNode node{{RandomFloat(seed), RandomFloat(seed), RandomFloat(seed)},
@@ -97,9 +97,9 @@ Bytes SkinnedMesh(uint32_t vertices) {
       node.Children = std::pair{2 * n + 1, 2 * n + 2};
     else
       node.Polys = std::pair{4 * n % (2 * vertices), 4u};
-    spec.Nodes.push_back(node);
+    shape.Nodes.push_back(node);
   }
-  return test::BuildMesh(spec).Data;
+  return test::BuildMesh(shape).Data;
 }
 
 struct Stream {

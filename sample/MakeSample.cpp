@@ -72,45 +72,45 @@ Bytes CheckerBlocks(uint32_t size) {
 // two triangles per face, one leaf holding all twelve in its bounding-box tree, and the sample
 // gradient as its texture.
 BuiltAsset SampleCubeMesh(const BuiltAsset& texture) {
-  MeshSpec spec;
-  for (int i = 0; i < 3; ++i) spec.BoxMin[i] = -0.5f, spec.BoxMax[i] = 0.5f;
-  spec.Radius = 0.8660254f;
-  spec.VerticesSize = 32;
-  spec.Elements = {{0, 0}, {12, 3}, {24, 5}};  // POSITION, NORMAL, TEXCOORD
+  MeshSpec shape;
+  for (int i = 0; i < 3; ++i) shape.BoxMin[i] = -0.5f, shape.BoxMax[i] = 0.5f;
+  shape.Radius = 0.8660254f;
+  shape.VerticesSize = 32;
+  shape.Elements = {{0, 0}, {12, 3}, {24, 5}};  // POSITION, NORMAL, TEXCOORD
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (int axis = 0; axis < 3; ++axis)
     for (const float side : {1.0f, -1.0f}) {
-      const uint32_t first = spec.VerticesCount;
+      const uint32_t first = shape.VerticesCount;
       for (const auto& corner : corners) {
         float position[3], normal[3] = {0, 0, 0};
         position[axis] = side / 2;
         position[(axis + 1) % 3] = corner[0] * side / 2;
         position[(axis + 2) % 3] = corner[1] / 2;
         normal[axis] = side;
-        for (const float v : position) PutF32(spec.VertexBytes, v);
-        for (const float v : normal) PutF32(spec.VertexBytes, v);
-        PutF32(spec.VertexBytes, (corner[0] + 1) / 2);
-        PutF32(spec.VertexBytes, (1 - corner[1]) / 2);
-        ++spec.VerticesCount;
+        for (const float v : position) PutF32(shape.VertexBytes, v);
+        for (const float v : normal) PutF32(shape.VertexBytes, v);
+        PutF32(shape.VertexBytes, (corner[0] + 1) / 2);
+        PutF32(shape.VertexBytes, (1 - corner[1]) / 2);
+        ++shape.VerticesCount;
       }
       float faceNormal[3] = {0, 0, 0};
       faceNormal[axis] = side;
       for (const auto& indexes : {std::vector<uint32_t>{first, first + 1, first + 2},
                                   std::vector<uint32_t>{first, first + 2, first + 3}})
-        spec.Triangles.push_back({indexes, {faceNormal[0], faceNormal[1], faceNormal[2]}, 0.5f});
+        shape.Triangles.push_back({indexes, {faceNormal[0], faceNormal[1], faceNormal[2]}, 0.5f});
     }
-  spec.ShaderName = "DefaultW3D.fx";
-  spec.TechniqueName = "Default";
-  spec.Constants = {{velquin::kConstantTexture, "Texture_0", 0, {}},
+  shape.ShaderName = "DefaultW3D.fx";
+  shape.TechniqueName = "Default";
+  shape.Constants = {{velquin::kConstantTexture, "Texture_0", 0, {}},
                     {velquin::kConstantFloat, "ColorDiffuse", 0, {1, 1, 1}},
                     {velquin::kConstantBool, "AlphaTestEnable", 0, {}}};
-  spec.HasTree = true;
-  for (uint32_t t = 0; t < spec.Triangles.size(); ++t) spec.PolyIndices.push_back(t);
-  spec.Nodes = {{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, std::nullopt, std::pair{0u, 12u}}};
+  shape.HasTree = true;
+  for (uint32_t t = 0; t < shape.Triangles.size(); ++t) shape.PolyIndices.push_back(t);
+  shape.Nodes = {{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, std::nullopt, std::pair{0u, 12u}}};
 
   auto mesh = MakeAsset("W3DMesh", "SampleBox_Cube", 0x2E0F1B44, 0x6C0B1E01);
   mesh.TypeHash = velquin::kMeshRecordsTypeHash;
-  mesh.Instance = BuildMesh(spec).Data;
+  mesh.Instance = BuildMesh(shape).Data;
   mesh.References = {{texture.TypeId, texture.InstanceId}};
   mesh.SourceFileName = "art\\w3d\\SampleBox_Cube.w3x";
   return mesh;

@@ -31,11 +31,11 @@ TManifestAsset Entry(size_t instanceSize, uint32_t typeHash) {
 class AudioFileTest : public ::testing::Test {
  protected:
   // A TAudioFile as the extraction creates it: instance data read from a stream, cdata from a file.
-  TAudioFile Sound(const SoundSpec& spec, const Bytes& cdata, std::string id = "snd") {
+  TAudioFile Sound(const SoundSpec& shape, const Bytes& cdata, std::string id = "snd") {
     test::WriteFileBytes(CdataFile(), cdata);
-    const Bytes instance = test::AudioFileInstance(spec);
+    const Bytes instance = test::AudioFileInstance(shape);
     std::istringstream source(AsText(instance) + "next asset");
-    TAudioFile sound(std::move(id), CdataFile(), source, Entry(instance.size(), spec.TypeHash));
+    TAudioFile sound(std::move(id), CdataFile(), source, Entry(instance.size(), shape.TypeHash));
     EXPECT_EQ(source.tellg(), std::streamoff(instance.size()));
     return sound;
   }
@@ -188,8 +188,8 @@ TEST_F(AudioFileTest, UnknownCodecWritesNoFileAndNoError) {
 }
 
 TEST_F(AudioFileTest, ConstructionFailures) {
-  SoundSpec spec{.SampleCount = 1};
-  EXPECT_THROW(TAudioFile("snd", Dir / "missing.cdata", test::AudioFileInstance(spec), 0, {}), Error);
+  SoundSpec shape{.SampleCount = 1};
+  EXPECT_THROW(TAudioFile("snd", Dir / "missing.cdata", test::AudioFileInstance(shape), 0, {}), Error);
   try {
     TAudioFile("snd", CdataFile(), Bytes(28, 0), 0, {2});
     ADD_FAILURE();

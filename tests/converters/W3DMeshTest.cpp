@@ -122,17 +122,17 @@ std::string ReadError(const Bytes& data, uint32_t typeHash, const TReferenceName
 
 // Three vertices of 32 bytes: position, normal, texture coordinate.
 MeshSpec ThreeVertices(std::vector<test::MeshElement> elements) {
-  MeshSpec spec;
-  spec.VerticesCount = 3;
-  spec.VerticesSize = 32;
+  MeshSpec shape;
+  shape.VerticesCount = 3;
+  shape.VerticesSize = 32;
   for (int i = 0; i < 3; ++i) {
-    PutVector(spec.VertexBytes, float(i), i + 0.5f, float(-i));
-    PutVector(spec.VertexBytes, 0, 10.0f + i, 1);
-    test::PutF32(spec.VertexBytes, 0.25f * i);
-    test::PutF32(spec.VertexBytes, 0.25f);
+    PutVector(shape.VertexBytes, float(i), i + 0.5f, float(-i));
+    PutVector(shape.VertexBytes, 0, 10.0f + i, 1);
+    test::PutF32(shape.VertexBytes, 0.25f * i);
+    test::PutF32(shape.VertexBytes, 0.25f);
   }
-  spec.Elements = std::move(elements);
-  return spec;
+  shape.Elements = std::move(elements);
+  return shape;
 }
 
 TEST(W3DMeshReading, VertexElementsByUsage) {
@@ -154,14 +154,14 @@ TEST(W3DMeshReading, VertexElementsByUsage) {
   EXPECT_TRUE(mesh.VertexData.Vertices.empty());
 
   // The end record is never decoded, and a declaration of the end record alone decodes nothing.
-  MeshSpec spec = ThreeVertices({});
-  mesh = Read(test::BuildMesh(spec).Data, kMeshRecordsTypeHash);
+  MeshSpec shape = ThreeVertices({});
+  mesh = Read(test::BuildMesh(shape).Data, kMeshRecordsTypeHash);
   EXPECT_TRUE(mesh.VertexData.Vertices.empty());
   EXPECT_EQ(mesh.VertexData.VertexElements.size(), 1u);
 
   // A text declaration sets the declaration size from the elements it made.
-  spec.DeclarationText = "p:0:f n:C:f";
-  mesh = Read(test::BuildMesh(spec).Data, kMeshTextTypeHash);
+  shape.DeclarationText = "p:0:f n:C:f";
+  mesh = Read(test::BuildMesh(shape).Data, kMeshTextTypeHash);
   EXPECT_EQ(mesh.VertexData.VertexElementsSize, 24u);
   EXPECT_EQ(mesh.VertexData.Normals.size(), 1u);
 }
@@ -179,24 +179,24 @@ TEST(W3DMeshReading, RecordDeclarationOfIncompleteSizeReadsWholeRecordsOnly) {
 
 // Vertices of 16 bytes: blend indices at 0, weights at 4 (floats) or 12 (bytes).
 MeshSpec Blended(uint32_t typeHash, bool withWeight) {
-  MeshSpec spec;
-  spec.VerticesCount = 2;
-  spec.VerticesSize = 16;
-  spec.BoneNumbers = {10, 11, 12, 40};
+  MeshSpec shape;
+  shape.VerticesCount = 2;
+  shape.VerticesSize = 16;
+  shape.BoneNumbers = {10, 11, 12, 40};
   for (int i = 0; i < 2; ++i) {
-    spec.VertexBytes.insert(spec.VertexBytes.end(), {uint8_t(3 - i), uint8_t(i), 0, 0});
-    test::PutF32(spec.VertexBytes, 0.75f);
-    test::PutF32(spec.VertexBytes, 0.25f);
-    spec.VertexBytes.insert(spec.VertexBytes.end(), {200, 55, 0, 0});
+    shape.VertexBytes.insert(shape.VertexBytes.end(), {uint8_t(3 - i), uint8_t(i), 0, 0});
+    test::PutF32(shape.VertexBytes, 0.75f);
+    test::PutF32(shape.VertexBytes, 0.25f);
+    shape.VertexBytes.insert(shape.VertexBytes.end(), {200, 55, 0, 0});
   }
   const bool text = typeHash == kMeshTextTypeHash;
   if (text)
-    spec.DeclarationText = withWeight ? "i:0:u w:C:u" : "i:0:u";
+    shape.DeclarationText = withWeight ? "i:0:u w:C:u" : "i:0:u";
   else if (withWeight)
-    spec.Elements = {{0, 2}, {4, 1}};
+    shape.Elements = {{0, 2}, {4, 1}};
   else
-    spec.Elements = {{0, 2}};
-  return spec;
+    shape.Elements = {{0, 2}};
+  return shape;
 }
 
 TEST(W3DMeshReading, BlendIndicesWithAndWithoutWeights) {
@@ -230,20 +230,20 @@ TEST(W3DMeshReading, BlendIndicesWithAndWithoutWeights) {
     }
   }
   // A weight element without blend indices makes nothing.
-  MeshSpec spec = Blended(kMeshRecordsTypeHash, true);
-  spec.Elements = {{4, 1}, {0, 0}};
-  EXPECT_TRUE(Read(test::BuildMesh(spec).Data, kMeshRecordsTypeHash).VertexData.BoneInfluences.empty());
+  MeshSpec shape = Blended(kMeshRecordsTypeHash, true);
+  shape.Elements = {{4, 1}, {0, 0}};
+  EXPECT_TRUE(Read(test::BuildMesh(shape).Data, kMeshRecordsTypeHash).VertexData.BoneInfluences.empty());
 }
 
 TEST(W3DMeshReading, MeshWithoutVerticesReadsNoDeclarationButEverythingElse) {
-  MeshSpec spec;
-  spec.BoneNumbers = {7};
-  spec.Triangles = {{{0, 1, 2}, {0, 0, 1}, 2}};
-  spec.ShaderName = "s.fx";
-  spec.Constants = {{kConstantInt, "n", 5, {}}};
-  spec.HasTree = true;
-  spec.PolyIndices = {0};
-  test::MeshBuilt built = test::BuildMesh(spec);
+  MeshSpec shape;
+  shape.BoneNumbers = {7};
+  shape.Triangles = {{{0, 1, 2}, {0, 0, 1}, 2}};
+  shape.ShaderName = "s.fx";
+  shape.Constants = {{kConstantInt, "n", 5, {}}};
+  shape.HasTree = true;
+  shape.PolyIndices = {0};
+  test::MeshBuilt built = test::BuildMesh(shape);
   test::SetU32(built.Data, test::mesh_at::VertexElementsSize, 0xFFFFFFFF);
   const TMesh mesh = Read(built.Data, 0x12345678);  // an unknown variant without vertices converts
   EXPECT_TRUE(mesh.VertexData.VertexElements.empty());
@@ -256,9 +256,9 @@ TEST(W3DMeshReading, MeshWithoutVerticesReadsNoDeclarationButEverythingElse) {
 }
 
 TEST(W3DMeshReading, ConstantsByTypeAndTheTextureReferenceOfEachVariant) {
-  MeshSpec spec;
-  spec.Constants = {{kConstantTexture, "t", 1, {}}, {kConstantFloat, "none", 0, {}}, {0x11111111, "", 0, {}}};
-  test::MeshBuilt built = test::BuildMesh(spec);
+  MeshSpec shape;
+  shape.Constants = {{kConstantTexture, "t", 1, {}}, {kConstantFloat, "none", 0, {}}, {0x11111111, "", 0, {}}};
+  test::MeshBuilt built = test::BuildMesh(shape);
   // The empty float list leads outside the file, and the unknown constant ends the file after
   // its head: neither is read further.
   test::SetU32(built.Data, built.ConstantRecords[1] + 16, 0xFFFFFF00);
@@ -278,19 +278,19 @@ TEST(W3DMeshReading, ConstantsByTypeAndTheTextureReferenceOfEachVariant) {
 }
 
 TEST(W3DMeshReading, TreeNodesTakeTheirPairFromChildrenFirst) {
-  MeshSpec spec;
-  spec.HasTree = true;
-  spec.Nodes = {{{0, 0, 0}, {1, 1, 1}, std::pair{1u, 2u}, std::pair{7u, 8u}},
+  MeshSpec shape;
+  shape.HasTree = true;
+  shape.Nodes = {{{0, 0, 0}, {1, 1, 1}, std::pair{1u, 2u}, std::pair{7u, 8u}},
                 {{0, 0, 0}, {1, 1, 1}, std::nullopt, std::pair{3u, 4u}},
                 {{0, 0, 0}, {1, 1, 1}, std::nullopt, std::nullopt}};
-  const TMesh mesh = Read(test::BuildMesh(spec).Data, kMeshRecordsTypeHash);
+  const TMesh mesh = Read(test::BuildMesh(shape).Data, kMeshRecordsTypeHash);
   ASSERT_EQ(mesh.AABTree.Nodes.size(), 3u);
   EXPECT_EQ(mesh.AABTree.Nodes[0].ChildrenOrPolys.FrontOrBegin, 1u);
   EXPECT_EQ(mesh.AABTree.Nodes[0].ChildrenOrPolys.BackOrCount, 2u);
   EXPECT_EQ(mesh.AABTree.Nodes[1].ChildrenOrPolys.FrontOrBegin, 3u);
   EXPECT_EQ(mesh.AABTree.Nodes[2].ChildrenOrPolys.FrontOrBegin, 0u);
   // AABTreeOffset 0: no tree is read, even where the header would lead nowhere.
-  test::MeshBuilt built = test::BuildMesh(spec);
+  test::MeshBuilt built = test::BuildMesh(shape);
   test::SetU32(built.Data, built.Tree + 8, 0xFFFFFFFF);
   EXPECT_EQ(ReadError(built.Data, kMeshRecordsTypeHash), "EReadError: Stream read error");
   test::SetU32(built.Data, test::mesh_at::AABTreeOffset, 0);
@@ -503,45 +503,45 @@ constexpr std::string_view kBoxTrianglesShaderAndTree =
 // The record-variant mesh of the byte-exact test: one triangle, position, normal and texture
 // coordinate, a constant of each type, a tree of two nodes.
 MeshSpec BoxSpec() {
-  MeshSpec spec = ThreeVertices({{0, 0}, {12, 3}, {24, 5}});
-  spec.GeometryType = 1;
-  spec.CastShadow = 1;
-  spec.GeometryPickable = 1;
-  spec.TechniqueIndex = 2;
-  spec.BoxMin[0] = -1, spec.BoxMin[1] = -2, spec.BoxMin[2] = -3;
-  spec.BoxMax[0] = 1, spec.BoxMax[1] = 2, spec.BoxMax[2] = 3;
-  spec.Radius = 4;
-  spec.Center[1] = 0.5f;
-  spec.Triangles = {{{0, 1, 2}, {0, 0, 1}, 0.5f}};
-  spec.ShaderName = "Skin.fx";
-  spec.TechniqueName = "Default";
-  spec.Constants = {{kConstantFloat, "DiffuseColor", 0, {1.0f, 0.5f, 0.25f}},
+  MeshSpec shape = ThreeVertices({{0, 0}, {12, 3}, {24, 5}});
+  shape.GeometryType = 1;
+  shape.CastShadow = 1;
+  shape.GeometryPickable = 1;
+  shape.TechniqueIndex = 2;
+  shape.BoxMin[0] = -1, shape.BoxMin[1] = -2, shape.BoxMin[2] = -3;
+  shape.BoxMax[0] = 1, shape.BoxMax[1] = 2, shape.BoxMax[2] = 3;
+  shape.Radius = 4;
+  shape.Center[1] = 0.5f;
+  shape.Triangles = {{{0, 1, 2}, {0, 0, 1}, 0.5f}};
+  shape.ShaderName = "Skin.fx";
+  shape.TechniqueName = "Default";
+  shape.Constants = {{kConstantFloat, "DiffuseColor", 0, {1.0f, 0.5f, 0.25f}},
                     {kConstantTexture, "DiffuseTexture", 0, {}},
                     {kConstantBool, "AlphaTest", 2, {}},
                     {kConstantInt, "Count", 0xFFFFFFFF, {}}};
-  spec.HasTree = true;
-  spec.PolyIndices = {0};
-  spec.Nodes = {{{-1, -2, -3}, {1, 2, 3}, std::pair{1u, 2u}, std::nullopt},
+  shape.HasTree = true;
+  shape.PolyIndices = {0};
+  shape.Nodes = {{{-1, -2, -3}, {1, 2, 3}, std::pair{1u, 2u}, std::nullopt},
                 {{-1, -2, -3}, {0, 0, 0}, std::nullopt, std::pair{0u, 1u}}};
-  return spec;
+  return shape;
 }
 
 // The same mesh in the text variant, with a colour and two weighted bone influences per vertex
 // appended to each vertex (bytes 32 to 39) and its texture reference counted from 1.
 MeshSpec TextBoxSpec() {
-  MeshSpec spec = BoxSpec();
+  MeshSpec shape = BoxSpec();
   Bytes vertices;
   for (uint32_t i = 0; i < 3; ++i) {
-    vertices.insert(vertices.end(), spec.VertexBytes.begin() + 32 * i, spec.VertexBytes.begin() + 32 * (i + 1));
+    vertices.insert(vertices.end(), shape.VertexBytes.begin() + 32 * i, shape.VertexBytes.begin() + 32 * (i + 1));
     vertices.insert(vertices.end(), {10, 20, 30, 40, uint8_t(i % 2), 1, 128, 127});
   }
-  spec.VertexBytes = vertices;
-  spec.VerticesSize = 40;
-  spec.Elements.clear();
-  spec.DeclarationText = "p:0:f n:c:f t:18:f c:20:c i:24:u w:26:u";
-  spec.BoneNumbers = {10, 11};
-  spec.Constants[1].Value = 1;
-  return spec;
+  shape.VertexBytes = vertices;
+  shape.VerticesSize = 40;
+  shape.Elements.clear();
+  shape.DeclarationText = "p:0:f n:c:f t:18:f c:20:c i:24:u w:26:u";
+  shape.BoneNumbers = {10, 11};
+  shape.Constants[1].Value = 1;
+  return shape;
 }
 
 class W3DMeshExtract : public ::testing::Test {
@@ -753,9 +753,9 @@ TEST_F(W3DMeshExtract, HostileCountsAndOffsetsFailClearlyAndWriteNoFile) {
 TEST_F(W3DMeshExtract, SharedDataThatWouldHoldMoreThanTheFileFails) {
   // Ten triangles that all name one index list of 1000 entries: 10,000 entries from a few
   // kilobytes.
-  MeshSpec spec;
-  spec.Triangles.assign(10, {std::vector<uint32_t>(1000, 0), {0, 0, 1}, 0});
-  test::MeshBuilt built = test::BuildMesh(spec);
+  MeshSpec shape;
+  shape.Triangles.assign(10, {std::vector<uint32_t>(1000, 0), {0, 0, 1}, 0});
+  test::MeshBuilt built = test::BuildMesh(shape);
   for (uint32_t t = 0; t < 10; ++t) test::SetU32(built.Data, built.Triangles + 24 * t + 4, built.FirstIndexList);
   built.Data.resize(built.FirstIndexList + 4000);
   Extract({MeshAsset("box", built.Data)});
@@ -772,9 +772,9 @@ TEST_F(W3DMeshExtract, SharedDataThatWouldHoldMoreThanTheFileFails) {
 }
 
 TEST_F(W3DMeshExtract, BadDeclarationTextFailsWithTheIntegerConversionError) {
-  MeshSpec spec = TextBoxSpec();
-  spec.DeclarationText = "p:0:f n:C";
-  Extract({MeshAsset("box", test::BuildMesh(spec).Data, kMeshTextTypeHash)});
+  MeshSpec shape = TextBoxSpec();
+  shape.DeclarationText = "p:0:f n:C";
+  Extract({MeshAsset("box", test::BuildMesh(shape).Data, kMeshTextTypeHash)});
   EXPECT_EQ(Host.LastErrorMessage(), "'$' is not a valid integer value");
   EXPECT_TRUE(Written().empty());
 }

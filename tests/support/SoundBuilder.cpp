@@ -50,23 +50,23 @@ TSubBlockChoice TrySubBlock(const int16_t* x, int16_t s0, int16_t s1, int index,
 
 }  // namespace
 
-Bytes AudioFileInstance(const SoundSpec& spec) {
+Bytes AudioFileInstance(const SoundSpec& shape) {
   Bytes out;
   PutU32(out, 0);
-  PutU32(out, static_cast<uint32_t>(spec.SubtitleName.size()));
+  PutU32(out, static_cast<uint32_t>(shape.SubtitleName.size()));
   PutU32(out, kSubtitleOffset);
-  PutU32(out, spec.SampleCount);
-  PutU32(out, spec.SampleRate);
+  PutU32(out, shape.SampleCount);
+  PutU32(out, shape.SampleRate);
   PutU32(out, kCodecHeaderOffset);
-  PutU32(out, spec.HeaderDataSize);
-  const bool at36 = spec.TypeHash == 0xA372B6C3;
-  out.push_back(at36 ? spec.ChannelsAt28 : spec.Channels);
+  PutU32(out, shape.HeaderDataSize);
+  const bool at36 = shape.TypeHash == 0xA372B6C3;
+  out.push_back(at36 ? shape.ChannelsAt28 : shape.Channels);
   out.resize(36, 0);
-  out.push_back(at36 ? spec.Channels : 0);
+  out.push_back(at36 ? shape.Channels : 0);
   out.resize(kCodecHeaderOffset, 0);
-  out.push_back(spec.StreamedCodec);
+  out.push_back(shape.StreamedCodec);
   out.resize(kSubtitleOffset, 0);
-  PutBytes(out, spec.SubtitleName);
+  PutBytes(out, shape.SubtitleName);
   return out;
 }
 

@@ -26,7 +26,7 @@ struct SoundSpec {
 };
 
 // The instance data: the fields at 0 to 36, the codec header at 40, the subtitle name at 44.
-Bytes AudioFileInstance(const SoundSpec& spec);
+Bytes AudioFileInstance(const SoundSpec& shape);
 // MP3 pass-through instance data: the subtitle name at 16, the streamed flag at 13.
 Bytes MP3PassthroughInstance(uint8_t streamedFlag, const std::string& subtitleName);
 

@@ -25,31 +25,31 @@ uint32_t Here(const Bytes& data) { return static_cast<uint32_t>(data.size()); }
 
 }  // namespace
 
-MeshBuilt BuildMesh(const MeshSpec& spec) {
+MeshBuilt BuildMesh(const MeshSpec& shape) {
   MeshBuilt built;
   Bytes& d = built.Data;
   d.assign(96 + 28, 0);
   SetU32(d, 4, 96);
-  SetU32(d, 8, spec.GeometryType);
+  SetU32(d, 8, shape.GeometryType);
   Bytes bounds;
-  PutF32s(bounds, spec.BoxMin, 3);
-  PutF32s(bounds, spec.BoxMax, 3);
-  PutF32(bounds, spec.Radius);
-  PutF32s(bounds, spec.Center, 3);
+  PutF32s(bounds, shape.BoxMin, 3);
+  PutF32s(bounds, shape.BoxMax, 3);
+  PutF32(bounds, shape.Radius);
+  PutF32s(bounds, shape.Center, 3);
   std::memcpy(d.data() + 12, bounds.data(), bounds.size());
-  d[84] = spec.TechniqueIndex;
-  d[92] = spec.Hidden;
-  d[93] = spec.CastShadow;
-  d[94] = spec.SortLevel;
-  d[95] = spec.GeometryPickable;
+  d[84] = shape.TechniqueIndex;
+  d[92] = shape.Hidden;
+  d[93] = shape.CastShadow;
+  d[94] = shape.SortLevel;
+  d[95] = shape.GeometryPickable;
 
-  SetU32(d, 96, spec.VerticesCount);
-  SetU32(d, 100, spec.VerticesSize);
+  SetU32(d, 96, shape.VerticesCount);
+  SetU32(d, 100, shape.VerticesSize);
   built.Declaration = Here(d);
-  if (spec.DeclarationText) {
-    PutBytes(d, *spec.DeclarationText);
+  if (shape.DeclarationText) {
+    PutBytes(d, *shape.DeclarationText);
   } else {
-    for (const MeshElement& e : spec.Elements) {
+    for (const MeshElement& e : shape.Elements) {
       PutU16(d, 0);
       PutU16(d, e.Offset);
       d.push_back(2);
@@ -64,18 +64,18 @@ MeshBuilt BuildMesh(const MeshSpec& spec) {
   SetU32(d, 112, built.Declaration);
   built.Vertices = Here(d);
   SetU32(d, 104, built.Vertices);
-  d.insert(d.end(), spec.VertexBytes.begin(), spec.VertexBytes.end());
-  SetU32(d, 116, static_cast<uint32_t>(spec.BoneNumbers.size()));
+  d.insert(d.end(), shape.VertexBytes.begin(), shape.VertexBytes.end());
+  SetU32(d, 116, static_cast<uint32_t>(shape.BoneNumbers.size()));
   SetU32(d, 120, Here(d));
-  for (const uint16_t bone : spec.BoneNumbers) PutU16(d, bone);
+  for (const uint16_t bone : shape.BoneNumbers) PutU16(d, bone);
 
   built.Triangles = Here(d);
-  SetU32(d, 52, static_cast<uint32_t>(spec.Triangles.size()));
+  SetU32(d, 52, static_cast<uint32_t>(shape.Triangles.size()));
   SetU32(d, 56, built.Triangles);
-  d.resize(d.size() + 24 * spec.Triangles.size());
+  d.resize(d.size() + 24 * shape.Triangles.size());
   built.FirstIndexList = Here(d);
-  for (size_t t = 0; t < spec.Triangles.size(); ++t) {
-    const MeshTriangle& triangle = spec.Triangles[t];
+  for (size_t t = 0; t < shape.Triangles.size(); ++t) {
+    const MeshTriangle& triangle = shape.Triangles[t];
     Bytes record;
     PutU32(record, static_cast<uint32_t>(triangle.V.size()));
     PutU32(record, Here(d));
@@ -85,19 +85,19 @@ MeshBuilt BuildMesh(const MeshSpec& spec) {
     for (const uint32_t v : triangle.V) PutU32(d, v);
   }
 
-  SetU32(d, 60, static_cast<uint32_t>(spec.ShaderName.size()));
+  SetU32(d, 60, static_cast<uint32_t>(shape.ShaderName.size()));
   SetU32(d, 64, Here(d));
-  PutBytes(d, spec.ShaderName);
-  SetU32(d, 68, static_cast<uint32_t>(spec.TechniqueName.size()));
+  PutBytes(d, shape.ShaderName);
+  SetU32(d, 68, static_cast<uint32_t>(shape.TechniqueName.size()));
   SetU32(d, 72, Here(d));
-  PutBytes(d, spec.TechniqueName);
+  PutBytes(d, shape.TechniqueName);
 
-  SetU32(d, 76, static_cast<uint32_t>(spec.Constants.size()));
+  SetU32(d, 76, static_cast<uint32_t>(shape.Constants.size()));
   built.ConstantOffsets = Here(d);
   SetU32(d, 80, built.ConstantOffsets);
-  d.resize(d.size() + 4 * spec.Constants.size());
-  for (size_t c = 0; c < spec.Constants.size(); ++c) {
-    const MeshConstant& constant = spec.Constants[c];
+  d.resize(d.size() + 4 * shape.Constants.size());
+  for (size_t c = 0; c < shape.Constants.size(); ++c) {
+    const MeshConstant& constant = shape.Constants[c];
     const uint32_t record = Here(d);
     built.ConstantRecords.push_back(record);
     SetU32(d, built.ConstantOffsets + 4 * static_cast<uint32_t>(c), record);
@@ -110,19 +110,19 @@ MeshBuilt BuildMesh(const MeshSpec& spec) {
     for (const float f : constant.Floats) PutF32(d, f);
   }
 
-  if (spec.HasTree) {
+  if (shape.HasTree) {
     built.Tree = Here(d);
     SetU32(d, 88, built.Tree);
-    PutU32(d, static_cast<uint32_t>(spec.PolyIndices.size()));
+    PutU32(d, static_cast<uint32_t>(shape.PolyIndices.size()));
     PutU32(d, built.Tree + 16);
-    PutU32(d, static_cast<uint32_t>(spec.Nodes.size()));
-    PutU32(d, built.Tree + 16 + 4 * static_cast<uint32_t>(spec.PolyIndices.size()));
-    for (const uint32_t p : spec.PolyIndices) PutU32(d, p);
+    PutU32(d, static_cast<uint32_t>(shape.Nodes.size()));
+    PutU32(d, built.Tree + 16 + 4 * static_cast<uint32_t>(shape.PolyIndices.size()));
+    for (const uint32_t p : shape.PolyIndices) PutU32(d, p);
     built.Nodes = Here(d);
-    const uint32_t pairs = built.Nodes + 32 * static_cast<uint32_t>(spec.Nodes.size());
+    const uint32_t pairs = built.Nodes + 32 * static_cast<uint32_t>(shape.Nodes.size());
     uint32_t nextPair = pairs;
     Bytes pairBytes;
-    for (const MeshNode& node : spec.Nodes) {
+    for (const MeshNode& node : shape.Nodes) {
       PutF32s(d, node.Min, 3);
       PutF32s(d, node.Max, 3);
       for (const auto* pair : {&node.Children, &node.Polys}) {

@@ -77,7 +77,7 @@ struct MeshBuilt {
   std::vector<uint32_t> ConstantRecords;
 };
 
-MeshBuilt BuildMesh(const MeshSpec& spec);
+MeshBuilt BuildMesh(const MeshSpec& shape);
 
 // Little-endian patches of built bytes.
 void SetU32(Bytes& data, uint32_t at, uint32_t value);
