@@ -18,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velquin::Bytes;
 
 // The window, with a probe run at every pump of a walk and a fixed answer to the folder question.
 class TProbeWindow : public TForm1 {
