@@ -132,19 +132,6 @@ TChannel ReadChannel(std::span<const uint8_t> data, uint64_t offset, uint32_t in
   return c;
 }
 
-// Host::Pump for the per-component steps: a counter keeps it nearly free.
-class TComponentPump {
- public:
-  explicit TComponentPump(Host& host) : FHost(host) {}
-  void operator()() {
-    if (++FCount % 256 == 0) FHost.Pump();
-  }
-
- private:
-  Host& FHost;
-  uint32_t FCount = 0;
-};
-
 using TValue = std::array<float, 4>;
 
 TValue ReadValue(std::span<const uint8_t> data, uint64_t offset, uint32_t V) {
@@ -192,7 +179,7 @@ const std::array<float, 256>& StepFactors() {
 }
 
 void DecodeDeltas(TFrameWriter& writeFrame, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
-                  TComponentPump& pump) {
+                  PumpCounter& pump) {
   TValue previous{};
   if (c.HasInitial) {
     previous = ReadValue(data, c.InitialOffset, c.V);
@@ -208,7 +195,7 @@ void DecodeDeltas(TFrameWriter& writeFrame, std::span<const uint8_t> data, const
     const uint64_t block = c.DeltaOffset + k / framesPerBlock * recordSize * c.V;
     const uint64_t position = k % framesPerBlock;
     for (uint32_t i = 0; i < c.V; ++i) {
-      pump();
+      pump.Turn();
       const uint64_t record = block + recordSize * i;
       const uint8_t h = ReadU8(data, record);
       Extended delta;
@@ -233,7 +220,7 @@ void DecodeDeltas(TFrameWriter& writeFrame, std::span<const uint8_t> data, const
                                       ": a quaternion of four zeros cannot be normalised (invalid floating point operation)");
       if (!std::isfinite(n)) throw FrameFault(c, frame, n);
       for (uint32_t i = 0; i < 4; ++i) {
-        pump();
+        pump.Turn();
         current[i] = Single(Extended(current[i]) / n);
       }
     } else if (c.Type == kVisibility) {
@@ -250,11 +237,11 @@ void DecodeDeltas(TFrameWriter& writeFrame, std::span<const uint8_t> data, const
 }
 
 void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const TChannel& c, uint32_t frameCount,
-                TComponentPump& pump) {
+                PumpCounter& pump) {
   if (c.KeyCount == 0) return;
   const uint64_t valueSize = 4ull * c.V;
   const auto key = [&](uint64_t j) {
-    for (uint32_t i = 0; i < c.V; ++i) pump();
+    for (uint32_t i = 0; i < c.V; ++i) pump.Turn();
     return ReadValue(data, c.ValuesOffset + valueSize * j, c.V);
   };
   TValue left = key(0);
@@ -262,7 +249,7 @@ void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const T
   if (frameCount <= 1) return;
   if (c.KeyCount == 1) {
     for (uint32_t f = 1; f < frameCount; ++f) {
-      pump();
+      pump.Turn();
       writeFrame(left);
     }
     return;
@@ -277,7 +264,7 @@ void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const T
       if (c.V == 1) {
         const Extended slope = (Extended(right[0]) - Extended(left[0])) / span;
         for (int g = f0 + 1; g < f1; ++g, ++frame) {
-          pump();
+          pump.Turn();
           TValue v{Single(slope * g + (Extended(left[0]) - slope * f0))};
           if (!std::isfinite(v[0])) throw FrameFault(c, frame, v[0]);
           writeFrame(v);
@@ -289,7 +276,7 @@ void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const T
         if (d < 0) {
           d = -d;
           for (uint32_t i = 0; i < 4; ++i) {
-            pump();
+            pump.Turn();
             right[i] = -right[i];
           }
         }
@@ -302,12 +289,12 @@ void ExpandKeys(TFrameWriter& writeFrame, std::span<const uint8_t> data, const T
             const Extended t = Extended(g - f0) / span;
             const Extended a = std::sin(theta * (1.0L - t)), b = std::sin(theta * t);
             for (uint32_t i = 0; i < 4; ++i) {
-              pump();
+              pump.Turn();
               q[i] = Single(a * left[i] / r + b * right[i] / r);
               if (!std::isfinite(q[i])) throw FrameFault(c, frame, q[i]);
             }
           } else {
-            for (uint32_t i = 0; i < 4; ++i) pump();
+            for (uint32_t i = 0; i < 4; ++i) pump.Turn();
           }
           writeFrame(q);
         }
@@ -371,7 +358,7 @@ void TW3DAnimation::SaveChannel(TDeclarationStream& out, uint64_t offset, uint32
   element.WriteAttributeInteger("FirstFrame", 0);
   out.Open(element);
   if (FFrameCount != 0) {
-    TComponentPump pump(host);
+    PumpCounter pump(&host);
     TFrameWriter writeFrame(out, c.V);
     if (c.Delta)
       DecodeDeltas(writeFrame, FData, c, FFrameCount, pump);

@@ -35,20 +35,6 @@ Error MeshError(std::string_view ID, std::string_view what) {
   return Error("EW3DMeshError", "W3DMesh " + std::string(ID) + ": " + std::string(what));
 }
 
-// Gives the message queue a turn on the first of every 256 calls of a per-entry loop, so the
-// pump costs nearly nothing per vertex.
-class TPumpCounter {
- public:
-  explicit TPumpCounter(Host& host) : FHost(host) {}
-  void operator()() {
-    if ((FCount++ & 255) == 0) FHost.Pump();
-  }
-
- private:
-  Host& FHost;
-  uint32_t FCount = 0;
-};
-
 TVector3 Vector3At(std::span<const uint8_t> data, uint64_t offset) {
   return {ReadF32(data, offset), ReadF32(data, offset + 4), ReadF32(data, offset + 8)};
 }
@@ -132,13 +118,13 @@ class TMeshReader {
   // count records of size bytes one after another from B + offset into records, each filled
   // by readRecord from its bytes; a record may read what it points to.
   template <class TRecord, class TReadRecord>
-  void ReadTable(uint32_t offset, uint32_t count, uint32_t size, std::vector<TRecord>& records, TPumpCounter& pump,
+  void ReadTable(uint32_t offset, uint32_t count, uint32_t size, std::vector<TRecord>& records, PumpCounter& pump,
                  std::string_view ID, TReadRecord readRecord) {
     CheckRange(offset, count, size);
     Hold(count, ID);
     records.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-      pump();
+      pump.Turn();
       readRecord(records[i], Read(uint64_t(offset) + uint64_t(i) * size, 1, size));
     }
   }
@@ -243,7 +229,7 @@ void ReadVertexDeclaration(TVertexData& v, TVariant variant, TMeshReader& reader
 }
 
 // Decodes the elements 0 to n - 2 of the declaration from the vertex block, which is read once.
-void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCounter& pump, std::string_view ID) {
+void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, PumpCounter& pump, std::string_view ID) {
   const std::span<const D3DVERTEXELEMENT9> elements(v.VertexElements);
   const size_t decoded = elements.size() >= 2 ? elements.size() - 1 : 0;
   const auto weight = std::find_if(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(decoded),
@@ -278,7 +264,7 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
   const auto vectors = [&](uint16_t offset) {
     std::vector<TVector3> list(count);
     for (uint64_t i = 0; i < count; ++i) {
-      pump();
+      pump.Turn();
       list[i] = Vector3At(block, i * stride + offset);
     }
     return list;
@@ -293,7 +279,7 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
       case D3DDECLUSAGE_COLOR:
         v.VertexColors.resize(count);
         for (uint64_t i = 0; i < count; ++i) {
-          pump();
+          pump.Turn();
           const uint64_t at = i * stride + element.Offset;
           v.VertexColors[i] = {ReadU8(block, at), ReadU8(block, at + 1), ReadU8(block, at + 2), ReadU8(block, at + 3)};
         }
@@ -301,7 +287,7 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
       case D3DDECLUSAGE_TEXCOORD: {
         std::vector<TVector2>& list = v.TexCoords.emplace_back(count);
         for (uint64_t i = 0; i < count; ++i) {
-          pump();
+          pump.Turn();
           const uint64_t at = i * stride + element.Offset;
           list[i].X = ReadF32(block, at);
           list[i].Y = ReadF32(block, at + 4);
@@ -312,7 +298,7 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
         // The last BLENDINDICES element decides.
         v.BoneInfluences.assign(hasWeight ? 2 : 1, std::vector<TBoneInfluence>(count));
         for (uint64_t i = 0; i < count; ++i) {
-          pump();
+          pump.Turn();
           const uint64_t at = i * stride + element.Offset;
           const uint64_t weightAt = i * stride + v.BlendWeightOffset;
           for (size_t k = 0; k < v.BoneInfluences.size(); ++k) {
@@ -334,7 +320,7 @@ void ReadVertices(TVertexData& v, TVariant variant, TMeshReader& reader, TPumpCo
   }
 }
 
-void ReadTriangles(TMesh& mesh, TMeshReader& reader, TPumpCounter& pump, std::string_view ID) {
+void ReadTriangles(TMesh& mesh, TMeshReader& reader, PumpCounter& pump, std::string_view ID) {
   reader.ReadTable(mesh.TrianglesOffset, mesh.TrianglesCount, kTriangleSize, mesh.Triangles, pump, ID,
                    [&](TTriangle& triangle, std::span<const uint8_t> r) {
                      triangle.VCount = ReadU32(r, 0);
@@ -351,12 +337,12 @@ std::string ReadText(TMeshReader& reader, uint32_t offset, uint32_t length, std:
 }
 
 void ReadConstants(TMesh& mesh, const TMeshSource& source, TVariant variant, TMeshReader& reader,
-                   TPumpCounter& pump) {
+                   PumpCounter& pump) {
   const uint32_t count = mesh.FXShaderConstantOffsetsCount;
   reader.ReadList(mesh.FXShaderConstantOffsetsOffset, count, mesh.FXShaderConstantOffsets, source.ID);
   mesh.FXShaderConstants.assign(count, {});
   for (uint32_t i = 0; i < count; ++i) {
-    pump();
+    pump.Turn();
     TFXShaderConstant& c = mesh.FXShaderConstants[i];
     const uint64_t at = mesh.FXShaderConstantOffsets[i];
     const auto head = reader.Read(at, 1, kConstantHeadSize);
@@ -383,7 +369,7 @@ void ReadConstants(TMesh& mesh, const TMeshSource& source, TVariant variant, TMe
   }
 }
 
-void ReadTree(TAABTree& tree, uint32_t treeOffset, TMeshReader& reader, TPumpCounter& pump, std::string_view ID) {
+void ReadTree(TAABTree& tree, uint32_t treeOffset, TMeshReader& reader, PumpCounter& pump, std::string_view ID) {
   const auto h = reader.Read(treeOffset, 1, kTreeHeaderSize);
   tree.PolyIndicesCount = ReadU32(h, 0);
   tree.PolyIndicesOffset = ReadU32(h, 4);
@@ -409,7 +395,7 @@ void ReadTree(TAABTree& tree, uint32_t treeOffset, TMeshReader& reader, TPumpCou
 
 void ReadMesh(TMesh& mesh, const TMeshSource& source, Host& host) {
   TMeshReader reader(source);
-  TPumpCounter pump(host);
+  PumpCounter pump(&host);
   const TVariant variant = VariantOf(source.TypeHash);
   ReadHeaders(mesh, reader);
   TVertexData& v = mesh.VertexData;
@@ -463,7 +449,7 @@ float ByteToFloat(uint8_t value) { return static_cast<float>(value) / 255.0f; }
 class TMeshWriter {
  public:
   TMeshWriter(const TMesh& mesh, uint32_t typeHash, TDeclarationStream& out, Host& host)
-      : FMesh(mesh), FText(VariantOf(typeHash) == TVariant::Text), FOut(out), FPump(host) {}
+      : FMesh(mesh), FText(VariantOf(typeHash) == TVariant::Text), FOut(out), FPump(&host) {}
 
   void Write(std::string_view ID) {
     TXmlElement element("W3DMesh");
@@ -496,11 +482,11 @@ class TMeshWriter {
   template <class TItem, class TSetEntry>
   void WriteList(std::string listName, std::string entryName, const std::vector<TItem>& items, TSetEntry setEntry) {
     if (items.empty()) return;
-    FPump();
+    FPump.Turn();
     FOut.Open(TXmlElement(std::move(listName)));
     TXmlElement entry(std::move(entryName));
     for (const TItem& item : items) {
-      FPump();
+      FPump.Turn();
       setEntry(entry, item);
       FOut.Write(entry);
     }
@@ -540,7 +526,7 @@ class TMeshWriter {
     for (const TTriangle& triangle : FMesh.Triangles) {
       FOut.Open(t);
       for (const uint32_t vertex : triangle.V) {
-        FPump();
+        FPump.Turn();
         index.SetValue(std::to_string(vertex));
         FOut.Write(index);
       }
@@ -565,7 +551,7 @@ class TMeshWriter {
     FOut.Open(shader);
     FOut.Open(TXmlElement("Constants"));
     for (const TFXShaderConstant& c : FMesh.FXShaderConstants) {
-      FPump();
+      FPump.Turn();
       const char* type = c.Hash == kConstantFloat     ? "Float"
                          : c.Hash == kConstantTexture ? "Texture"
                          : c.Hash == kConstantBool    ? "Bool"
@@ -576,7 +562,7 @@ class TMeshWriter {
       constant.WriteAttributeString("Name", Cp1252ToUtf8(c.Name));
       if (c.Hash == kConstantFloat) {
         for (const float value : c.Floats) {
-          FPump();
+          FPump.Turn();
           WriteNodeValue(constant, "Value", FloatToUTF8(value));
         }
       } else if (c.Hash == kConstantTexture) {
@@ -598,14 +584,14 @@ class TMeshWriter {
     FOut.Open(TXmlElement("PolyIndices"));
     TXmlElement poly("P");
     for (const uint32_t index : tree.PolyIndices) {
-      FPump();
+      FPump.Turn();
       poly.SetValue(std::to_string(index));
       FOut.Write(poly);
     }
     FOut.Close();
     TXmlElement node("Node"), min("Min"), max("Max"), children("Children"), polys("Polys");
     for (const TNode& n : tree.Nodes) {
-      FPump();
+      FPump.Turn();
       FOut.Open(node);
       SetVector(min, n.Min);
       FOut.Write(min);
@@ -628,7 +614,7 @@ class TMeshWriter {
   const TMesh& FMesh;
   const bool FText;
   TDeclarationStream& FOut;
-  TPumpCounter FPump;
+  PumpCounter FPump;
 };
 
 }  // namespace
