@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "ConverterFiles.h"
 #include "Host.h"
@@ -96,16 +97,21 @@ bool AskForW3X(TSourceAsset& asset, fs::path fileName) {
   return asset.TheHost.OverwritePrompt(asset.DocumentFileName);
 }
 
-// A mesh's or an animation's document is far larger than its data, so its text is streamed into
-// the file as it is made, in the bytes the whole document would give; the document itself stays
-// empty and is not saved again. A failure leaves no file.
+// A mesh's, an animation's or a container's document can be far larger than its data, so its
+// text is streamed into the file as it is made, in the bytes the whole document would give; the
+// document itself stays empty and is not saved again. The file is made when the first text is
+// ready: the conversions check their data before they write, so a refusal leaves no file behind,
+// and a later failure removes it.
 template <class TWrite>
 void StreamW3X(TSourceAsset& asset, TWrite write) {
-  TOutputFile file(asset.DocumentFileName);
-  TDeclarationStream out(asset.Document, [&file](std::string_view text) { file.Write(text); });
+  std::optional<TOutputFile> file;
+  TDeclarationStream out(asset.Document, [&](std::string_view text) {
+    if (!file) file.emplace(asset.DocumentFileName);
+    file->Write(text);
+  });
   write(out);
   out.Finish();
-  file.Commit();
+  file->Commit();
 }
 
 void ConvertW3DAnimation(TSourceAsset& asset) {
@@ -121,7 +127,8 @@ void ConvertW3DCollisionBox(TSourceAsset& asset) {
 
 void ConvertW3DContainer(TSourceAsset& asset) {
   if (!AskForW3X(asset, asset.TargetFolder / W3XFileName(asset.ID, "_skn", "_CTR.w3x"))) return;
-  TW3DContainer(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames).SaveW3X(asset.Document, asset.TheHost);
+  const TW3DContainer container(asset.ID, asset.Bin, *asset.Entry, asset.ReferenceNames);
+  StreamW3X(asset, [&](TDeclarationStream& out) { container.SaveW3X(out, asset.TheHost); });
 }
 
 void ConvertW3DHierarchy(TSourceAsset& asset) {

@@ -3,6 +3,8 @@
 // hierarchy; the hierarchy and the render objects are positions in the asset's reference names.
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "BaseAsset.h"
 #include "DeclarationDocument.h"
@@ -17,14 +19,22 @@ class TW3DContainer : public TBaseAsset {
  public:
   using TBaseAsset::TBaseAsset;
 
-  // Appends the "W3DContainer" element to the root with one "SubObject" per record, pumping once
-  // per record. The header and the record array are checked before anything is added; a name
-  // outside the instance data or a reference index outside the reference names fails there.
-  void SaveW3X(TDeclarationDocument& XMLDoc, Host& host) const;
+  // Writes the "W3DContainer" element into the open root of `out`, one "SubObject" at a time
+  // (sub-objects may repeat a long reference name thousands of times), pumping once per record.
+  // The header, the record array, every name and reference index, and the length of all names
+  // the output repeats together (the sub-object names, the render objects' and the hierarchy's
+  // instance names, against the bound of TNameBudget) are checked before anything is written.
+  void SaveW3X(TDeclarationStream& out, Host& host) const;
 
  private:
-  void SaveSubObjects(TXmlElement& container, Host& host) const;
-  void SaveRenderObject(TXmlElement& subObject, int64_t index) const;
+  struct TSubObject {
+    int32_t BoneIndex;
+    std::span<const uint8_t> Name;
+    std::string_view RenderObject;  // its reference name, "type:instance"
+  };
+  // Record i, its name inside the instance data and its reference inside the reference names.
+  TSubObject ReadSubObject(uint32_t i) const;
+  std::string_view Hierarchy() const;
 };
 
 }  // namespace velquin

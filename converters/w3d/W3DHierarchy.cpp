@@ -29,19 +29,21 @@ void TW3DHierarchy::SaveW3X(TDeclarationDocument& XMLDoc, Host& host, const Know
 
   TXmlElement& hierarchy = XMLDoc.Root().NodeNew("W3DHierarchy");
   hierarchy.WriteAttributeString("id", FID);
-  TInlineNames inlineNames(FData, kKind);
+  TNameBudget names(FData.size(), kKind);
   for (uint32_t i = 0; i < count; ++i) {
     host.Pump();
     hierarchy.AddComment(" " + std::to_string(i) + " ");
-    SavePivot(hierarchy, arrayOffset + pivotSize * i, E, knownNames, inlineNames);
+    SavePivot(hierarchy, arrayOffset + pivotSize * i, E, knownNames, names);
   }
 }
 
 void TW3DHierarchy::SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E, const KnownNameTable& knownNames,
-                              TInlineNames& inlineNames) const {
+                              TNameBudget& names) const {
   TXmlElement& pivot = parent.NodeNew("Pivot");
   if (E != 0) {
-    pivot.WriteAttributeString("Name", inlineNames.Read(offset, "the name of the pivot at offset " + std::to_string(offset)));
+    const auto name = InlineName(FData, offset, kKind, "the name of the pivot at offset " + std::to_string(offset));
+    names.Spend(name.size());
+    pivot.WriteAttributeString("Name", Cp1252ToUtf8(name));
   } else {
     const uint32_t hash = ReadU32(FData, offset);
     const auto name = knownNames.Lookup(hash);

@@ -33,7 +33,7 @@ class TW3DHierarchy : public TBaseAsset {
 
  private:
   void SavePivot(TXmlElement& parent, uint64_t offset, uint32_t E, const KnownNameTable& knownNames,
-                 TInlineNames& inlineNames) const;
+                 TNameBudget& names) const;
   void SaveFixupMatrix(TXmlElement& pivot, uint64_t offset) const;
 };
 

@@ -1,7 +1,6 @@
 #include "W3DInstanceData.h"
 
 #include "ByteReader.h"
-#include "Text.h"
 
 namespace velquin {
 
@@ -9,16 +8,20 @@ Error W3DDataError(std::string_view kind, std::string_view what) {
   return Error("EW3DError", std::string(kind) + ": " + std::string(what) + " lies outside the instance data");
 }
 
-std::string TInlineNames::Read(uint64_t offset, std::string_view what) {
-  const uint32_t length = ReadU32(FData, offset);
-  const uint32_t nameOffset = ReadU32(FData, offset + 4);
-  if (!InBounds(FData.size(), nameOffset, length)) throw W3DDataError(FKind, what);
-  if (length > FBudget)
+std::span<const uint8_t> InlineName(std::span<const uint8_t> data, uint64_t offset, std::string_view kind,
+                                    std::string_view what) {
+  const uint32_t length = ReadU32(data, offset);
+  const uint32_t nameOffset = ReadU32(data, offset + 4);
+  if (!InBounds(data.size(), nameOffset, length)) throw W3DDataError(kind, what);
+  return data.subspan(nameOffset, length);
+}
+
+void TNameBudget::Spend(uint64_t length) {
+  if (length > FLeft)
     throw Error("EW3DError", std::string(FKind) + ": the names together are more than " +
                                  std::to_string(kNameBytesPerDataByte) +
                                  " times as long as the instance data; the data is damaged");
-  FBudget -= length;
-  return Cp1252ToUtf8(FData.subspan(nameOffset, length));
+  FLeft -= length;
 }
 
 int64_t StoredReferenceIndex(std::span<const uint8_t> data, uint64_t offset, bool countsFromOne) {

@@ -167,6 +167,50 @@ TEST_F(W3DExtractTest, AnimationFailingAtALaterFrameLeavesNoFile) {
   EXPECT_TRUE(Written().empty());
 }
 
+// Sub-objects with empty names that all name one mesh, which is the hierarchy too: at 16 bytes of
+// instance data for the header and for each record, the names may be 256 bytes each.
+struct RepeatedNameCase {
+  const char* Name;
+  uint32_t Records;
+  size_t NameLength;
+  bool Written;
+};
+
+TEST_F(W3DExtractTest, ContainerNamesAreBoundByItsInstanceData) {
+  const RepeatedNameCase cases[] = {{"just inside", 3, 256, true},
+                                    {"one byte over", 3, 257, false},
+                                    {"a 64 KiB name a thousand times", 1000, 65536, false}};
+  for (const RepeatedNameCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Out());
+    const std::string name(c.NameLength, 'm');
+    BuiltAsset container = Asset("W3DContainer", kContainerType, "c", 0x4601,
+                                 test::ContainerInstance(0, std::vector<test::SubObjectSpec>(c.Records, {"", 0, 0})));
+    container.References = {{kMeshType, 0x4602}};
+    Open({container, Asset("W3DMesh", kMeshType, name, 0x4602, {})});
+    Host.Calls.clear();
+    ExtractAll();
+    if (!c.Written) {
+      EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 2 Extracting Sources:",
+                                                      "error W3D container: the names together are more than 16 "
+                                                      "times as long as the instance data; the data is damaged"}));
+      EXPECT_TRUE(Written().empty());
+      continue;
+    }
+    std::string subObjects;
+    for (uint32_t i = 0; i < c.Records; ++i)
+      subObjects += "\t\t<SubObject SubObjectID=\"\" BoneIndex=\"0\">\r\n"
+                    "\t\t\t<RenderObject>\r\n"
+                    "\t\t\t\t<Mesh>" + name + "</Mesh>\r\n"
+                    "\t\t\t</RenderObject>\r\n"
+                    "\t\t</SubObject>\r\n";
+    EXPECT_EQ(Host.LastErrorMessage(), "");
+    EXPECT_EQ(Written(), std::set<std::string>{"c_CTR.w3x"});
+    EXPECT_EQ(Text("c_CTR.w3x"), Declaration("\r\n\t<W3DContainer id=\"c\" Hierarchy=\"" + name + "\">\r\n" +
+                                             subObjects + "\t</W3DContainer>\r\n"));
+  }
+}
+
 TEST_F(W3DExtractTest, FailureEndsTheRunAtTheAssetAndWritesNoW3X) {
   BuiltAsset container = Asset("W3DContainer", kContainerType, "c_skn", 0x4201, test::ContainerInstance(2, {}));
   container.References = {{kHierarchyType, 0x4202}};

@@ -59,13 +59,24 @@ std::string HierarchyText(const Bytes& data, uint32_t typeHash) {
   return HierarchyText(data, typeHash, host);
 }
 
+// The streamed text; a refused container must not have written any of its element.
 std::string ContainerText(const Bytes& data, uint32_t typeHash, const TReferenceNames& references) {
   auto source = Source(data);
   const TW3DContainer container("c", source, Entry(typeHash, data), references);
   TDeclarationDocument document;
+  std::string text;
+  TDeclarationStream out(document, [&text](std::string_view piece) { text += piece; });
   test::HeadlessHost host;
-  container.SaveW3X(document, host);
-  return document.SaveToString();
+  try {
+    container.SaveW3X(out, host);
+  } catch (...) {
+    out.Finish();
+    EXPECT_EQ(text, std::string(test::kDeclarationHead).substr(0, test::kDeclarationHead.size() - 1) + "/>\r\n")
+        << "a refused container writes nothing";
+    throw;
+  }
+  out.Finish();
+  return text;
 }
 
 constexpr std::string_view kIdentityMatrix =
@@ -259,10 +270,13 @@ TEST(W3DContainer, CollisionBoxAndMeshSubObjectsWithStoredIndexes) {
                         "\t</W3DContainer>\r\n"));
 }
 
+// The hierarchy's and the render objects' instance names count as well: empty ones here.
+const TReferenceNames kEmptyInstanceNames = {"W3DHierarchy:", "W3DMesh:"};
+
 TEST(W3DContainer, SixteenNamesSpanningTheWholeDataAreStillWritten) {
   const Bytes data =
       WholeDataNames(test::ContainerInstance(0, std::vector<SubObjectSpec>(16, {"", 0, 1})), 20, 16, 16);
-  const std::string text = ContainerText(data, 0, kReferences);
+  const std::string text = ContainerText(data, 0, kEmptyInstanceNames);
   size_t subObjects = 0;
   for (size_t at = text.find("<SubObject "); at != std::string::npos; at = text.find("<SubObject ", at + 1)) ++subObjects;
   EXPECT_EQ(subObjects, 16u);
@@ -361,7 +375,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      return ContainerText(
                          WholeDataNames(test::ContainerInstance(0, std::vector<SubObjectSpec>(17, {"", 0, 1})), 20, 16, 17),
-                         0, kReferences);
+                         0, kEmptyInstanceNames);
+                   },
+                   "W3D container: the names together are more than 16 times as long as the instance data; the "
+                   "data is damaged"},
+        // 16 whole-data names fill the bound; the hierarchy's one-letter name passes it.
+        BrokenCase{"ContainerInlineAndHierarchyNamesTogetherTooLong",
+                   [] {
+                     return ContainerText(
+                         WholeDataNames(test::ContainerInstance(0, std::vector<SubObjectSpec>(16, {"", 0, 1})), 20, 16, 16),
+                         0, {"W3DHierarchy:h", "W3DMesh:"});
+                   },
+                   "W3D container: the names together are more than 16 times as long as the instance data; the "
+                   "data is damaged"},
+        // 2 records in 48 bytes: 768 bytes of names, 3 of 257 (the hierarchy's and two render objects') pass it.
+        BrokenCase{"ContainerRepeatedReferenceTooLong",
+                   [] {
+                     return ContainerText(test::ContainerInstance(0, {{"", 0, 0}, {"", 0, 0}}), 0,
+                                          {"W3DMesh:" + std::string(257, 'm')});
                    },
                    "W3D container: the names together are more than 16 times as long as the instance data; the "
                    "data is damaged"},
