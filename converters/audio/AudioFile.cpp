@@ -70,11 +70,11 @@ class TWAVOutput {
     }
   }
 
-  // The whole file, header filled in; empty when no sample was appended.
-  Bytes Finish(uint32_t channelCount, uint32_t sampleRate, std::string_view subject) {
+  // The whole file, header filled in; empty when no sample was appended. The size was checked
+  // against the header's fields before anything was decoded.
+  Bytes Finish(uint32_t channelCount, uint32_t sampleRate) {
     const uint64_t dataSize = FBytes.size() - kWAVHeaderSize;
     if (dataSize == 0) return {};
-    CheckWAVDataSize(dataSize, subject);
     const Bytes header = WAVHeader(channelCount, sampleRate, static_cast<uint32_t>(dataSize));
     std::copy(header.begin(), header.end(), FBytes.begin());
     return std::move(FBytes);
@@ -83,6 +83,28 @@ class TWAVOutput {
  private:
   Bytes FBytes;
 };
+
+// The bytes of samples that a streamed sound's blocks give, from their headers alone: the blocks
+// up to the one whose count reaches the sample count, each present in the cdata. The running size
+// is checked at every block, so a sound too large for a WAV file is refused before anything is
+// decoded and while nothing beyond the cdata is held.
+uint64_t StreamedDataSize(std::span<const uint8_t> cdata, bool pcm, uint64_t channels, uint32_t sampleCount,
+                          std::string_view subject, PumpCounter& pump) {
+  TByteSource source(cdata);
+  uint64_t samples = 0;
+  uint64_t dataSize = 0;
+  do {
+    pump.Turn();
+    source.Take(4);
+    const uint32_t n = ReadBigEndianU32(source);
+    const uint64_t frames = FramesFor(n);
+    dataSize += pcm ? uint64_t(n) * channels * 2 : frames * channels * kXasFrameSamples * 2;
+    CheckWAVDataSize(dataSize, subject);
+    source.Take(pcm ? uint64_t(n) * channels * 2 : frames * channels * kXasChannelFrameSize);
+    samples += n;
+  } while (samples < sampleCount);
+  return dataSize;
+}
 
 // Decodes `frames` XAS frames from source, appending every frame's samples as they come.
 void AppendXasFrames(TWAVOutput& output, TByteSource& source, uint32_t channelCount, uint64_t frames,
@@ -186,14 +208,16 @@ Bytes TAudioFile::BuildWAV(Host* host) const {
   PumpCounter pump(host);
   TByteSource source(FAudioStream, streamed ? 0 : kPlainDataStart);
 
+  // The size is settled before anything is decoded: from the counts of a sound that is not
+  // streamed, from the block headers of a streamed one.
+  const uint64_t promised = streamed ? StreamedDataSize(FAudioStream, pcm, channels, sampleCount, Subject(), pump)
+                            : pcm    ? uint64_t(sampleCount) * channels * 2
+                                     : FramesFor(sampleCount) * channels * kXasFrameSamples * 2;
+  if (!streamed) CheckWAVDataSize(promised, Subject());
   // Room for what the counts promise, but never beyond what the cdata bytes can hold.
-  const uint64_t promised = pcm ? uint64_t(sampleCount) * channels * 2
-                                : FramesFor(sampleCount) * channels * kXasFrameSamples * 2;
   const uint64_t bytesIn = FAudioStream.size() > source.Position() ? FAudioStream.size() - source.Position() : 0;
   const uint64_t possible =
       pcm ? bytesIn : bytesIn / (channels * kXasChannelFrameSize) * channels * kXasFrameSamples * 2;
-  // A sound that is not streamed has its size settled before anything is read.
-  if (!streamed) CheckWAVDataSize(promised, Subject());
   TWAVOutput output(std::min(promised, possible));
 
   TSmallIntArray samples;
@@ -216,7 +240,7 @@ Bytes TAudioFile::BuildWAV(Host* host) const {
       total += n;
     } while (total < sampleCount);
   }
-  return output.Finish(FChannelCount, sampleRate, Subject());
+  return output.Finish(FChannelCount, sampleRate);
 }
 
 void TAudioFile::SaveWAV(const std::filesystem::path& EALayer3Name, const std::filesystem::path& WAVFileName,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "ExpectedDeclaration.h"
 #include "HeadlessHost.h"
 #include "SoundBuilder.h"
@@ -181,6 +182,52 @@ TEST_F(AudioFileTest, DecodingFailuresWriteNothing) {
     }
     EXPECT_FALSE(fs::exists(WAVFile()));
   }
+}
+
+// What AddressSanitizer adds to `held` bytes: an eighth more of shadow memory.
+constexpr uint64_t SanitizerShadow(uint64_t held) {
+#if defined(__SANITIZE_ADDRESS__)
+  return held / 8;
+#else
+  return held * 0;
+#endif
+}
+
+// 2048 blocks of 2^20 samples in silent XAS frames: 1.28 GB of cdata whose WAV would need 2^32
+// bytes of samples, more than its sizes can describe. Summing the block headers refuses it with
+// nothing held beyond the cdata; building the WAV first held 4 GiB more before the refusal.
+TEST_F(AudioFileTest, StreamedSoundTooLargeForAWAVIsRefusedWithinTheCdatasMemory) {
+  constexpr uint32_t kBlocks = 2048, kBlockSamples = 1u << 20;
+  constexpr uint64_t kBlockBytes = 8 + uint64_t(kBlockSamples) / 128 * 76;
+  constexpr uint64_t kCdataBytes = kBlocks * kBlockBytes;
+  constexpr uint64_t kMargin = 32 << 20;
+  const std::string result = test::RunInChild([&] {
+    const uint64_t before = test::ProcessMemory("VmRSS");
+    Bytes cdata(kCdataBytes);  // zeros: silent frames
+    const Bytes header = test::StreamedBlock(kBlockSamples, {});
+    for (uint64_t i = 0; i < kBlocks; ++i)
+      std::copy(header.begin(), header.end(), cdata.begin() + static_cast<std::ptrdiff_t>(i * kBlockBytes));
+    const TAudioFile sound(
+        "snd", CdataFile(),
+        test::AudioFileInstance({.SampleCount = kBlocks * kBlockSamples, .HeaderDataSize = 1, .StreamedCodec = 4}), 0,
+        std::move(cdata));
+    std::string message = "no error";
+    try {
+      sound.SaveWAV({}, WAVFile(), "", Host);
+    } catch (const Error& e) {
+      message = e.what();
+    }
+    const uint64_t peak = test::ProcessMemory("VmHWM");
+    return message + "\n" + std::to_string(peak > before ? peak - before : 0);
+  });
+  const size_t lineEnd = result.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << result;
+  EXPECT_EQ(result.substr(0, lineEnd),
+            "Sound snd: its 4294967296 bytes of samples exceed what the sizes of a WAV file can describe");
+  const uint64_t grown = std::stoull(result.substr(lineEnd + 1));
+  EXPECT_LT(grown, kCdataBytes + SanitizerShadow(kCdataBytes) + kMargin)
+      << "the cdata holds " << kCdataBytes << " bytes";
+  EXPECT_FALSE(fs::exists(WAVFile()));
 }
 
 TEST_F(AudioFileTest, UnknownCodecWritesNoFileAndNoError) {
