@@ -1,6 +1,7 @@
 #include "ConverterFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,8 @@ void TOutputFile::Commit() {
   if (::rename(FTemporaryPath.c_str(), FFileName.c_str()) != 0) throw FileCreateError(FFileName.string());
   FCommitted = true;
 }
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void WriteOutputFile(const std::filesystem::path& fileName, std::span<const uint8_t> data) {
   TOutputFile file(fileName);

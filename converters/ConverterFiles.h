@@ -89,6 +89,12 @@ class TOutputFile {
   bool FCommitted = false;
 };
 
+// A write past the process's file size limit (RLIMIT_FSIZE) raises SIGXFSZ, which by default
+// ends the program with a partial temporary file left behind. With the signal ignored the write
+// fails with EFBIG instead, and is reported as "Stream write error" like a full disk. Called at
+// program start, before any output file is written.
+void IgnoreFileSizeLimitSignal();
+
 // Writes `data` as fileName through a TOutputFile.
 void WriteOutputFile(const std::filesystem::path& fileName, std::span<const uint8_t> data);
 

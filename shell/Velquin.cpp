@@ -2,10 +2,13 @@
 
 #include <QApplication>
 
+#include "ConverterFiles.h"
 #include "ExceptionHandler.h"
 #include "Unit_Velquin.h"
 
 int main(int argc, char** argv) {
+  // A file size limit then fails a write like a full disk instead of ending the program.
+  velquin::IgnoreFileSizeLimitSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Velquin");
   QGuiApplication::setDesktopFileName("velquin");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,24 +91,20 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
 }
 
 // While it lives, files of this process cannot grow past `bytes`: a write beyond fails as on a
-// full disk (the signal that would end the process is ignored).
+// full disk (the signal that would end the process is ignored, as the program does at start).
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeLimitSignal();
     rlimit limit = FOld;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    signal(SIGXFSZ, FOldHandler);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
 
  private:
   rlimit FOld{};
-  sighandler_t FOldHandler;
 };
 
 // Every kind of output file, written over an old file of 100 bytes when the new bytes do not fit:

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <set>
 
+#include "ChildProcess.h"
+#include "ConverterFiles.h"
 #include "DdsImage.h"
 #include "ExpectedDeclaration.h"
 #include "ExtractFixture.h"
+#include "ExtractAssets.h"
 #include "SoundBuilder.h"
 #include "Text.h"
+#include "W3DInstances.h"
 
 namespace velquin {
 namespace {
@@ -285,6 +291,53 @@ TEST_F(ExtractSourcesTest, IDsThatLeaveTheTargetFolderFailBeforeAnythingIsWritte
     EXPECT_TRUE(fs::is_empty(Out() / "sub")) << id;
     EXPECT_FALSE(fs::exists(Dir / "evil.xml")) << id;
     fs::remove_all(Out());
+  }
+}
+
+// Under a file size limit of 16 KiB, run in a child process: a write past the limit fails like
+// a full disk, the run reports it and ends there, and no partial or temporary file is left. The
+// program ignores the signal at its start; left at its default, the first such write ends the
+// process.
+TEST_F(ExtractSourcesTest, AFileSizeLimitIsReportedAsAWriteErrorAndLeavesNoPartialFile) {
+  constexpr rlim_t kLimit = 16 * 1024;
+  BuiltAsset container =
+      Asset("W3DContainer", "model", test::ContainerInstance(0, std::vector<test::SubObjectSpec>(1000, {"", 0, 0})));
+  container.References = {{0x1FFF, 0x2FFF}};
+  Open({TextureAsset("small"), TextureAsset("large", test::MakeDds({.PixelBytes = 4 * kLimit})), container,
+        TextureAsset("later")});
+  struct Case {
+    const char* Name;
+    bool Ignored;
+    std::function<void()> Run;
+    std::string Result;
+  };
+  // What the run reported, then the files it left. A declaration is saved after its image.
+  const Case cases[] = {
+      {"a DDS file", true, [&] { Extract({0, 1, 3}); }, "Stream write error| small.dds small.xml"},
+      {"a streamed W3X file", true, [&] { Extract({0, 2, 3}); }, "Stream write error| small.dds small.xml"},
+      {"an asset record", true, [&] { ExtractAssets(State, Items({0, 1, 3}), Settings, Host); },
+       "Stream write error| Texture.small.asset"},
+      {"the signal not ignored", false, [&] { Extract({1}); }, "ended by signal " + std::to_string(SIGXFSZ)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    const std::string result = test::RunInChild([&] {
+      if (c.Ignored)
+        IgnoreFileSizeLimitSignal();
+      else
+        signal(SIGXFSZ, SIG_DFL);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = kLimit;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      c.Run();
+      std::string text = Host.LastErrorMessage() + "|";
+      for (const std::string& name : Written()) text += " " + name;
+      return text;
+    });
+    EXPECT_EQ(result, c.Result);
   }
 }
 
