@@ -1,5 +1,6 @@
 #include "DdsDecoder.h"
 
+#include <sched.h>
 #include <squish.h>
 
 #include <algorithm>
@@ -59,15 +60,20 @@ TDecodedImage NewImage(const TDdsHeader& h) {
   return image;
 }
 
+// The cores this thread may run on: its CPU affinity (as taskset or a container sets it), not
+// the machine's count. At least 1.
+uint32_t UsableCores() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<uint32_t>(std::max(1, CPU_COUNT(&cores)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs work(firstRow, endRow) over the rows [0, rows). A large picture is done in bands on
 // several cores, so that showing it stays within a frame; the bands are independent and all
 // are done when this returns. `pixels` is the picture's size, which decides the bands.
 template <typename TWork>
 void RunInBands(uint32_t rows, uint64_t pixels, const TWork& work) {
-  constexpr uint64_t kPixelsPerBand = 1 << 17;
-  constexpr uint32_t kMaxBands = 8;
-  const auto bands = static_cast<uint32_t>(std::clamp<uint64_t>(
-      std::min<uint64_t>(pixels / kPixelsPerBand, std::thread::hardware_concurrency()), 1, std::min(kMaxBands, rows)));
+  const uint32_t bands = DdsDecodeBands(rows, pixels);
   const auto band = [&](uint32_t i) { work(uint64_t(rows) * i / bands, uint64_t(rows) * (i + 1) / bands); };
   std::vector<std::jthread> workers;
   for (uint32_t i = 1; i < bands; ++i) {
@@ -135,10 +141,14 @@ void DecodeBlockRows(const TDdsHeader& h, const uint8_t* blocks, const TBlockFor
   }
 }
 
+void CheckBlockData(const TDdsHeader& h, std::span<const uint8_t> data, const TBlockFormat& format) {
+  const uint64_t blocks = uint64_t((h.Width + 3) / 4) * ((h.Height + 3) / 4);
+  if (data.size() / format.BlockBytes < blocks) throw DataEnds();
+}
+
 TDecodedImage DecodeBlocks(const TDdsHeader& h, std::span<const uint8_t> data, const TBlockFormat& format) {
   const uint32_t blockRows = (h.Height + 3) / 4;
   const uint64_t blocks = uint64_t((h.Width + 3) / 4) * blockRows;
-  if (data.size() / format.BlockBytes < blocks) throw DataEnds();
   TDecodedImage image = NewImage(h);
   RunInBands(blockRows, blocks * 16, [&](uint32_t firstRow, uint32_t endRow) {
     DecodeBlockRows(h, data.data(), format, firstRow, endRow, image.Pixels.get());
@@ -240,7 +250,8 @@ void DecodeArgbRows(const uint8_t* source, size_t pitch, bool hasAlpha, TDecoded
   }
 }
 
-TDecodedImage DecodeMasked(const TDdsHeader& h, std::span<const uint8_t> data, const TMaskLayout& layout) {
+// The distance from one row to the next; the rows must lie inside `data`.
+uint64_t CheckedPitch(const TDdsHeader& h, std::span<const uint8_t> data, const TMaskLayout& layout) {
   const uint64_t rowBytes = uint64_t(h.Width) * layout.BytesPerPixel;
   uint64_t pitch = rowBytes;
   if ((h.Flags & TDdsHeader::DDSD_PITCH) && h.PitchOrLinearSize != 0) {
@@ -250,6 +261,11 @@ TDecodedImage DecodeMasked(const TDdsHeader& h, std::span<const uint8_t> data, c
     pitch = h.PitchOrLinearSize;
   }
   if (data.size() < pitch * (h.Height - 1) + rowBytes) throw DataEnds();
+  return pitch;
+}
+
+TDecodedImage DecodeMasked(const TDdsHeader& h, std::span<const uint8_t> data, const TMaskLayout& layout,
+                           uint64_t pitch) {
   TDecodedImage image = NewImage(h);
   const bool argb = layout.BytesPerPixel == 4 && !layout.Luminance && layout.R.Mask == 0x00FF0000 &&
                     layout.G.Mask == 0x0000FF00 && layout.B.Mask == 0x000000FF &&
@@ -265,9 +281,17 @@ TDecodedImage DecodeMasked(const TDdsHeader& h, std::span<const uint8_t> data, c
   return image;
 }
 
-}  // namespace
+// A DDS file's main image as the decoder reads it, every check passed: the header, the image
+// data, and how its pixels are laid out.
+struct TDdsPlan {
+  TDdsHeader Header;
+  std::span<const uint8_t> Data;
+  std::optional<TBlockFormat> Blocks;  // block formats; otherwise the masks and the pitch
+  TMaskLayout Masks{};
+  uint64_t Pitch = 0;
+};
 
-TDecodedImage DecodeDds(std::span<const uint8_t> dds) {
+TDdsPlan PlanDds(std::span<const uint8_t> dds) {
   if (dds.empty()) throw DdsError("DDS image is empty");
   if (dds.size() < 4 || std::memcmp(dds.data(), "DDS ", 4) != 0)
     throw DdsError("Not a DDS image: the bytes do not begin with \"DDS \"");
@@ -275,19 +299,47 @@ TDecodedImage DecodeDds(std::span<const uint8_t> dds) {
   if (!header)
     throw DdsError("DDS header is incomplete: " + std::to_string(dds.size()) + " of " +
                    std::to_string(TDdsHeader::kSize) + " bytes");
-  const TDdsHeader& h = *header;
+  TDdsPlan plan;
+  plan.Header = *header;
+  plan.Data = dds.subspan(TDdsHeader::kSize);
+  const TDdsHeader& h = plan.Header;
   if (h.Width == 0 || h.Height == 0 || h.Width > kMaxSide || h.Height > kMaxSide)
     throw DdsError("DDS image size " + std::to_string(h.Width) + " x " + std::to_string(h.Height) +
                    " is outside 1 to " + std::to_string(kMaxSide) + " pixels a side");
-  const std::span<const uint8_t> data = dds.subspan(TDdsHeader::kSize);
   if (h.PixelFormatFlags & TDdsHeader::DDPF_FOURCC) {
-    const auto format = BlockFormatOf(h.FourCC);
-    if (!format) throw UnsupportedFormat(h);
-    return DecodeBlocks(h, data, *format);
+    plan.Blocks = BlockFormatOf(h.FourCC);
+    if (!plan.Blocks) throw UnsupportedFormat(h);
+    CheckBlockData(h, plan.Data, *plan.Blocks);
+    return plan;
   }
   const auto layout = MaskLayoutOf(h);
   if (!layout) throw UnsupportedFormat(h);
-  return DecodeMasked(h, data, *layout);
+  plan.Masks = *layout;
+  plan.Pitch = CheckedPitch(h, plan.Data, plan.Masks);
+  return plan;
+}
+
+}  // namespace
+
+uint32_t DdsDecodeBands(uint32_t rows, uint64_t pixels) {
+  constexpr uint64_t kPixelsPerBand = 1 << 17;
+  constexpr uint32_t kMaxBands = 8;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(std::min<uint64_t>(pixels / kPixelsPerBand, UsableCores()), 1,
+                                                    std::max(1u, std::min(kMaxBands, rows))));
+}
+
+TDecodedImage DecodeDds(std::span<const uint8_t> dds) {
+  const TDdsPlan plan = PlanDds(dds);
+  if (plan.Blocks) return DecodeBlocks(plan.Header, plan.Data, *plan.Blocks);
+  return DecodeMasked(plan.Header, plan.Data, plan.Masks, plan.Pitch);
+}
+
+std::optional<TDdsHeader> DecodableDdsHeader(std::span<const uint8_t> dds) {
+  try {
+    return PlanDds(dds).Header;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace velquin

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+
+#include "DdsHeader.h"
 
 namespace velquin {
 
@@ -26,5 +29,14 @@ struct TDecodedImage {
 // image data that end early), or a pixel format it cannot decode. It reads nothing outside
 // `dds` and allocates the picture only once the bytes of its image are known to be present.
 TDecodedImage DecodeDds(std::span<const uint8_t> dds);
+
+// The header of a DDS file that DecodeDds decodes, found by the same checks without decoding;
+// nothing for one that it refuses.
+std::optional<TDdsHeader> DecodableDdsHeader(std::span<const uint8_t> dds);
+
+// The bands a picture of `pixels` pixels in `rows` rows (block rows for the block formats) is
+// decoded in, each on a thread of its own: one per 2^17 pixels, at most 8, at most one per row
+// and at most one per core that the calling thread may run on (its CPU affinity).
+uint32_t DdsDecodeBands(uint32_t rows, uint64_t pixels);
 
 }  // namespace velquin

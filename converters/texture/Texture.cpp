@@ -4,6 +4,7 @@
 
 #include "BlobHeader.h"
 #include "ConverterFiles.h"
+#include "DdsDecoder.h"
 #include "DdsHeader.h"
 
 namespace velquin {
@@ -36,7 +37,10 @@ void TTextureImage::SaveXML(TDeclarationDocument& XMLDoc) const {
   // Caps and caps2 are read whether or not the image is a DDS file we recognise.
   const uint32_t caps2 = ReadU32(FImageStream, TDdsHeader::kCaps2Offset);
   const uint32_t caps = ReadU32(FImageStream, TDdsHeader::kCapsOffset);
-  const auto header = ReadDdsHeader(FImageStream);
+  // The format is that of an image the preview's decoder reads: a damaged one (its sizes, data
+  // or pitch do not fit its header) is declared without a format rather than ending the run,
+  // so that its DDS file is still written as it is.
+  const auto header = DecodableDdsHeader(FImageStream);
   const auto format = header ? OutputFormatName(header->PixelFormat()) : std::nullopt;
 
   TXmlElement& element = XMLDoc.Root().NodeNew(FElementName);

@@ -17,8 +17,9 @@ class TTextureImage : public TBaseAsset {
   // Creates the file or replaces it with the image's bytes, unchanged.
   void SaveDDS(const std::filesystem::path& DDSFileName) const;
   // Appends the element with "id", "File", "OutputFormat", "Type" and "GenerateMipMaps" (each
-  // when it applies) to the document's root. Fails with "Stream read error" when the image is
-  // too short to hold the caps fields.
+  // when it applies) to the document's root; "OutputFormat" only for an image that the
+  // preview's decoder reads. Fails with "Stream read error" when the image is too short to hold
+  // the caps fields.
   void SaveXML(TDeclarationDocument& XMLDoc) const;
 
   const Bytes& Image() const { return FImageStream; }

@@ -2,9 +2,11 @@
 // expected pixels worked out by hand from each format's definition, and headers that lie.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DdsImage.h"
 #include "Errors.h"
 #include "StreamBuilder.h"
@@ -252,6 +254,32 @@ TEST(DdsDecoder, LargePicturesComeOutWholeFromTheirBands) {
       }
     EXPECT_EQ(wrong, 0u);
   }
+}
+
+// The bands (one thread each) follow the cores the process may run on, not the machine's count:
+// under an affinity of one core a 2048 x 2048 picture is decoded by the calling thread alone.
+// Run in child processes whose affinity is set to the first one and two of the allowed cores.
+TEST(DdsDecoder, DecodesOnAsManyThreadsAsItsAffinityAllows) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const int cores = CPU_COUNT(&allowed);
+  constexpr uint32_t kBlockRows = 2048 / 4;
+  constexpr uint64_t kPixels = 2048 * 2048;
+  for (int pinned = 1; pinned <= std::min(cores, 2); ++pinned) {
+    SCOPED_TRACE(pinned);
+    const std::string bands = test::RunInChild([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < pinned; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &set), ++taken;
+      if (sched_setaffinity(0, sizeof set, &set) != 0) return std::string("affinity refused");
+      return std::to_string(DdsDecodeBands(kBlockRows, kPixels));
+    });
+    EXPECT_EQ(bands, std::to_string(pinned));
+  }
+  EXPECT_EQ(DdsDecodeBands(kBlockRows, kPixels), static_cast<uint32_t>(std::min(cores, 8)));
+  // Small pictures stay on one thread whatever the cores.
+  EXPECT_EQ(DdsDecodeBands(64, 256 * 256), 1u);
 }
 
 }  // namespace

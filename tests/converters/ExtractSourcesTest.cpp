@@ -279,6 +279,18 @@ TEST_F(ExtractSourcesTest, DeclarationThatCannotBeBuiltEndsTheRunBeforeTheImage)
   EXPECT_EQ(Host.Errors.size(), 1u);
 }
 
+// A damaged image (here an 8 x 8 DXT5 with half its blocks) is declared without a format and
+// written as it is; the run goes on.
+TEST_F(ExtractSourcesTest, DamagedImageIsDeclaredWithoutAFormatAndTheRunGoesOn) {
+  const Bytes damaged = test::MakeDds({.PixelBytes = 32, .Width = 8, .Height = 8});
+  Open({TextureAsset("damaged", damaged), TextureAsset("t")});
+  Extract({0, 1});
+  EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 2 Extracting Sources:", "step", "step", "end"}));
+  EXPECT_EQ(Text("damaged.xml"), test::Declaration("\r\n\t<Texture id=\"damaged\" File=\"damaged.dds\"/>\r\n"));
+  EXPECT_EQ(Read("damaged.dds"), damaged);
+  EXPECT_EQ(Text("t.xml"), kTextureDeclaration);
+}
+
 TEST_F(ExtractSourcesTest, IDsThatLeaveTheTargetFolderFailBeforeAnythingIsWritten) {
   for (const char* id : {"../evil", "sub/x", "a\\b", "..", "."}) {
     Open({TextureAsset("ok"), TextureAsset(id), TextureAsset("after")});

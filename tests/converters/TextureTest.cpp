@@ -4,6 +4,7 @@
 
 #include "DdsImage.h"
 #include "Errors.h"
+#include "texture/DdsDecoder.h"
 #include "texture/OnDemandTexture.h"
 #include "TempDir.h"
 #include "texture/Texture.h"
@@ -44,11 +45,11 @@ constexpr uint32_t kRgb = 0x40, kAlphaRgb = 0x41, kFourCC = 0x4, kMipmaps = 0x40
 INSTANTIATE_TEST_SUITE_P(
     Formats, TextureElement,
     ::testing::Values(
-        ElementCase{"R5G6B5", {kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kMipmaps},
+        ElementCase{"R5G6B5", {kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kMipmaps, 0, 4 * 4 * 2},
                     R"(<Texture id="t" File="t.dds" OutputFormat="R5G6B5"/>)"},
-        ElementCase{"X8R8G8B8", {kRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0, kMipmaps},
+        ElementCase{"X8R8G8B8", {kRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0, kMipmaps, 0, 4 * 4 * 4},
                     R"(<Texture id="t" File="t.dds" OutputFormat="X8R8G8B8"/>)"},
-        ElementCase{"A8R8G8B8", {kAlphaRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kMipmaps},
+        ElementCase{"A8R8G8B8", {kAlphaRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kMipmaps, 0, 4 * 4 * 4},
                     R"(<Texture id="t" File="t.dds" OutputFormat="A8R8G8B8"/>)"},
         ElementCase{"DXT5", {kFourCC, "DXT5", 0, 0, 0, 0, 0, kMipmaps},
                     R"(<Texture id="t" File="t.dds" OutputFormat="DXT5"/>)"},
@@ -63,9 +64,62 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<Texture id="t" File="t.dds" OutputFormat="DXT3" Type="CubeTexture"/>)"},
         ElementCase{"NoMipmaps", {kFourCC, "DXT5", 0, 0, 0, 0, 0, kNoMipmaps},
                     R"(<Texture id="t" File="t.dds" OutputFormat="DXT5" GenerateMipMaps="false"/>)"},
-        ElementCase{"AllAttributes", {kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kNoMipmaps, 0x200000},
+        ElementCase{"AllAttributes", {kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kNoMipmaps, 0x200000, 4 * 4 * 2},
                     R"(<Texture id="t" File="t.dds" OutputFormat="R5G6B5" Type="VolumeTexture" GenerateMipMaps="false"/>)"}),
     [](const auto& param) { return std::string(param.param.Name); });
+
+// Images whose header declares one of the five formats but does not fit the image: the preview's
+// decoder refuses them, and the declaration names no format. The image is still written as it is.
+struct DamagedCase {
+  const char* Name;
+  DdsSpec Spec;
+  const char* Expected;
+};
+
+class DamagedTexture : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedTexture, IsDeclaredWithoutAFormatAndWrittenUnchanged) {
+  const Bytes image = MakeDds(GetParam().Spec);
+  EXPECT_THROW(DecodeDds(image), Error);
+  EXPECT_EQ(SavedElement(image), GetParam().Expected);
+  test::TempDir dir;
+  auto source = StreamOf(test::EmbedInBlob(image));
+  TTexture(std::string("t"), source).SaveDDS(dir / "t.dds");
+  EXPECT_EQ(test::ReadFileBytes(dir / "t.dds"), image);
+}
+
+constexpr uint32_t kPitchFlag = 0x8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DamagedTexture,
+    ::testing::Values(
+        DamagedCase{"DXT5HeaderOnly", {.PixelBytes = 0}, R"(<Texture id="t" File="t.dds"/>)"},
+        // 8 x 8 takes four blocks of 16 bytes.
+        DamagedCase{"DXT5HalfItsData", {.Caps = kNoMipmaps, .PixelBytes = 32, .Width = 8, .Height = 8},
+                    R"(<Texture id="t" File="t.dds" GenerateMipMaps="false"/>)"},
+        DamagedCase{"A8R8G8B8WidthZero",
+                    {kAlphaRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, kMipmaps, 0, 64, 0x1007, 0, 4},
+                    R"(<Texture id="t" File="t.dds"/>)"},
+        // Rows of 4 pixels take 8 bytes; the data would hold 4 rows of 8.
+        DamagedCase{"R5G6B5PitchShorterThanARow",
+                    {kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kMipmaps, 0x200, 32, 0x1007 | kPitchFlag, 4, 4, 4},
+                    R"(<Texture id="t" File="t.dds" Type="CubeTexture"/>)"},
+        DamagedCase{"X8R8G8B8WiderThan16384",
+                    {kRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0, kMipmaps, 0, 16385 * 4, 0x1007, 16385, 1},
+                    R"(<Texture id="t" File="t.dds"/>)"}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+// The same images made whole are declared with their formats.
+TEST(Texture, TheDamagedShapesMadeWholeGetTheirFormats) {
+  EXPECT_EQ(SavedElement(MakeDds()), R"(<Texture id="t" File="t.dds" OutputFormat="DXT5"/>)");
+  EXPECT_EQ(SavedElement(MakeDds({.Caps = kNoMipmaps, .PixelBytes = 64, .Width = 8, .Height = 8})),
+            R"(<Texture id="t" File="t.dds" OutputFormat="DXT5" GenerateMipMaps="false"/>)");
+  EXPECT_EQ(SavedElement(MakeDds({kRgb, "", 16, 0xF800, 0x07E0, 0x001F, 0, kMipmaps, 0x200, 32, 0x1007 | kPitchFlag, 4,
+                                  4, 8})),
+            R"(<Texture id="t" File="t.dds" OutputFormat="R5G6B5" Type="CubeTexture"/>)");
+  EXPECT_EQ(SavedElement(MakeDds({kRgb, "", 32, 0xFF0000, 0xFF00, 0xFF, 0, kMipmaps, 0, 16384 * 4, 0x1007, 16384, 1})),
+            R"(<Texture id="t" File="t.dds" OutputFormat="X8R8G8B8"/>)");
+}
 
 TEST(Texture, ImageThatIsNoDdsFileStillGetsCapsAttributes) {
   Bytes image = MakeDds({kFourCC, "DXT5", 0, 0, 0, 0, 0, kNoMipmaps, 0x200});
