@@ -3,13 +3,18 @@
 // per channel frame cost. 1 and 10 minutes show that the time per frame stays flat. Floor
 // measured in the same run: writing the same number of WAV bytes as one output file. On a
 // busy machine the two decodes differ by more than the pump costs; BM_WindowPumpCall gives the
-// cost of one call that reaches the window, and BuildWAV counts those calls (PumpCount).
+// cost of one call that reaches the window, and BuildWAV counts those calls (PumpCount). The
+// streamed decode of the same frames in blocks of 4096 samples shows what summing the block
+// headers before decoding costs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "ConverterFiles.h"
 #include "HeadlessHost.h"
@@ -23,19 +28,37 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 
-// `minutes` of stereo XAS: frames of pseudo-random bytes decode like any other.
-const TAudioFile& Sound(int minutes) {
-  static std::map<int, std::unique_ptr<TAudioFile>> sounds;
-  auto& sound = sounds[minutes];
+// Samples per block of a streamed sound: 32 frames.
+constexpr uint32_t kBlockSamples = 4096;
+
+// `minutes` of stereo XAS: frames of pseudo-random bytes decode like any other. Streamed, the
+// same frames stand in blocks of kBlockSamples, whose headers are summed before decoding.
+const TAudioFile& Sound(int minutes, bool streamed = false) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<TAudioFile>> sounds;
+  auto& sound = sounds[{minutes, streamed}];
   if (!sound) {
     const uint32_t samples = kRate * 60u * static_cast<uint32_t>(minutes);
     const uint64_t frames = (samples + 127) / 128;
     Bytes coded(frames * 2 * 76);
     uint32_t seed = 12345;
     for (uint8_t& byte : coded) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    Bytes cdata;
+    if (streamed) {
+      constexpr uint64_t kBlockBytes = kBlockSamples / 128 * 2 * 76;
+      for (uint64_t at = 0; at < coded.size(); at += kBlockBytes) {
+        const auto blockFrames = std::span(coded).subspan(at, std::min<uint64_t>(kBlockBytes, coded.size() - at));
+        const Bytes block =
+            test::StreamedBlock(static_cast<uint32_t>(blockFrames.size() / (2 * 76) * 128), blockFrames);
+        cdata.insert(cdata.end(), block.begin(), block.end());
+      }
+    } else {
+      cdata = test::PlainCdata(4, coded);
+    }
     sound = std::make_unique<TAudioFile>(
-        "bench", "bench.cdata", test::AudioFileInstance({.SampleCount = samples, .SampleRate = kRate, .Channels = 2}), 0,
-        test::PlainCdata(4, coded));
+        "bench", "bench.cdata",
+        test::AudioFileInstance({.SampleCount = samples, .SampleRate = kRate, .Channels = 2,
+                                 .HeaderDataSize = streamed ? 1u : 0u, .StreamedCodec = 4}),
+        0, std::move(cdata));
   }
   return *sound;
 }
@@ -89,6 +112,17 @@ void BM_BuildWAV_CountedPump(benchmark::State& state) {
   Report(state, minutes);
 }
 
+// The same decode of the sound in streamed blocks: the difference is what summing the block
+// headers first costs.
+void BM_BuildWAV_Streamed_CountedPump(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const TAudioFile& sound = Sound(minutes, true);
+  test::HeadlessHost host;
+  for (auto _ : state) benchmark::DoNotOptimize(sound.BuildWAV(&host));
+  state.counters["host_pumps"] = benchmark::Counter(double(host.PumpCount), benchmark::Counter::kAvgIterations);
+  Report(state, minutes);
+}
+
 // One call of the window's pump between two of its event-loop turns: what each call that
 // reaches the window costs.
 void BM_WindowPumpCall(benchmark::State& state) {
@@ -107,6 +141,7 @@ BENCHMARK(BM_FloorWriteWAVBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SaveWAV_QuietPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWAV_WindowPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildWAV_CountedPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWAV_Streamed_CountedPump)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowPumpCall);
 
 }  // namespace
