@@ -15,11 +15,6 @@ constexpr uint64_t kSubObjectSize = 16;
 
 }  // namespace
 
-std::string_view TW3DContainer::Hierarchy() const {
-  return ReferenceAt(FReferenceNames,
-                     StoredReferenceIndex(FData, 4, FTypeHash == kReferencesFromOneContainerTypeHash));
-}
-
 TW3DContainer::TSubObject TW3DContainer::ReadSubObject(uint32_t i) const {
   const uint64_t record = ReadU32(FData, 12) + kSubObjectSize * i;
   const auto name = InlineName(FData, record + 4, kKind, "the name of sub-object " + std::to_string(i));
@@ -33,7 +28,8 @@ void TW3DContainer::SaveW3X(TDeclarationStream& out, Host& host) const {
   const uint32_t count = ReadU32(FData, 8);
   if (!InBounds(FData.size(), ReadU32(FData, 12), kSubObjectSize * count))
     throw W3DDataError(kKind, "the sub-object array");
-  const std::string_view hierarchy = InstanceNameOf(Hierarchy());
+  const std::string_view hierarchy = InstanceNameOf(
+      ReferenceAt(FReferenceNames, StoredReferenceIndex(FData, 4, FTypeHash == kReferencesFromOneContainerTypeHash)));
   // Everything is checked, and the names counted, before the file grows.
   TNameBudget names(FData.size(), kKind);
   names.Spend(hierarchy.size());

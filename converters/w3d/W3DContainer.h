@@ -34,7 +34,6 @@ class TW3DContainer : public TBaseAsset {
   };
   // Record i, its name inside the instance data and its reference inside the reference names.
   TSubObject ReadSubObject(uint32_t i) const;
-  std::string_view Hierarchy() const;
 };
 
 }  // namespace velquin
