@@ -197,6 +197,7 @@ Stream& MixedStreamOf(int assets) {
 // beside each, renamed over its name).
 double WriteRecordsSeconds(const Stream& stream, const fs::path& folder, bool whole) {
   const ManifestState& s = stream.State;
+  TCaseFoldedLookup lookup;
   std::vector<std::pair<std::string, size_t>> files;
   for (uint32_t i = 0; i < s.AssetCount(); ++i) {
     const auto entry = s.Asset(i);
@@ -206,8 +207,8 @@ double WriteRecordsSeconds(const Stream& stream, const fs::path& folder, bool wh
                        40 + 8 * entry->AssetReferenceCount() + name.size() + source.size() +
                            entry->InstanceDataSize() + entry->RelocationDataSize() + entry->ImportDataSize());
     std::error_code ec;
-    const fs::path cdata = s.CdataFile(*entry);
-    if (fs::exists(cdata, ec)) files.emplace_back((folder / cdata.filename()).string(), fs::file_size(cdata));
+    const fs::path cdata = s.CdataFile(*entry, lookup);
+    if (fs::exists(cdata, ec)) files.emplace_back((folder / CdataName(*entry)).string(), fs::file_size(cdata));
   }
   const Bytes bytes(64 * 1024, 0x5A);
   const auto start = std::chrono::steady_clock::now();

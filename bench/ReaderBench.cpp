@@ -98,7 +98,8 @@ void BM_DataPositionsOfEveryAsset(benchmark::State& state) {
 
 // The cdata path of every asset of a 20,000-asset stream, with a cdata folder of one file per
 // asset: named exactly (arg 0, the floor) or in lower case (arg 1, as copied from Windows). Each
-// iteration is a fresh opening, so the folder's listing is part of the measured time.
+// iteration is one command with a lookup of its own, so the folder's listing is part of the
+// measured time.
 void BM_CdataLookups(benchmark::State& state) {
   constexpr int kAssets = 20000;
   const bool lowerCase = state.range(0) != 0;
@@ -115,13 +116,12 @@ void BM_CdataLookups(benchmark::State& state) {
       test::WriteFileBytes(folder / (lowerCase ? AsciiLower(name) : name), {});
     }
   }
+  const ManifestState opened = LoadManifest(manifest, host);
+  std::vector<std::unique_ptr<TManifestAsset>> assets;
+  for (uint32_t i = 0; i < opened.AssetCount(); ++i) assets.push_back(opened.Asset(i));
   for (auto _ : state) {
-    state.PauseTiming();
-    const ManifestState opened = LoadManifest(manifest, host);
-    std::vector<std::unique_ptr<TManifestAsset>> assets;
-    for (uint32_t i = 0; i < opened.AssetCount(); ++i) assets.push_back(opened.Asset(i));
-    state.ResumeTiming();
-    for (const auto& asset : assets) benchmark::DoNotOptimize(opened.CdataFile(*asset));
+    TCaseFoldedLookup files;
+    for (const auto& asset : assets) benchmark::DoNotOptimize(opened.CdataFile(*asset, files));
   }
   state.SetLabel(lowerCase ? "lower-case names" : "exact names");
   PerAsset(state, kAssets);

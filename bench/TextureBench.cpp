@@ -96,7 +96,8 @@ void BM_WholeLoad(benchmark::State& state, const Bytes& (*dds)()) {
   TForm1 form;
   form.OpenManifest(file);
   const auto entry = form.State.Asset(0);
-  TReadLockedFile bin(form.State.CompanionFile(DataFile::Instance));
+  TCaseFoldedLookup files;
+  TReadLockedFile bin(form.State.CompanionFile(DataFile::Instance, files));
   const auto position = static_cast<std::streamoff>(form.State.DataPosition(0, DataFile::Instance));
   for (auto _ : state) {
     bin.Stream().seekg(position);

@@ -23,18 +23,19 @@ namespace {
 // the rest of it: every record needs all three, even one whose size for a file is 0.
 class TCompanionReaders {
  public:
-  explicit TCompanionReaders(const ManifestState& state) : FState(state) {}
+  TCompanionReaders(const ManifestState& state, TCaseFoldedLookup& files) : FState(state), FLookup(files) {}
 
   TReadLockedFile& File(DataFile file) {
     if (!FFiles[0]) {
       for (const DataFile each : {DataFile::Instance, DataFile::Relocation, DataFile::Import})
-        FFiles[static_cast<int>(each)].emplace(FState.CompanionFile(each));
+        FFiles[static_cast<int>(each)].emplace(FState.CompanionFile(each, FLookup));
     }
     return *FFiles[static_cast<int>(file)];
   }
 
  private:
   const ManifestState& FState;
+  TCaseFoldedLookup& FLookup;
   std::optional<TReadLockedFile> FFiles[3];
 };
 
@@ -122,7 +123,7 @@ void CheckRecordName(const std::string& itemText) {
 }
 
 void ExtractAsset(const ManifestState& state, std::span<const uint8_t> manifest, uint32_t index,
-                  const fs::path& folder, TCompanionReaders& companions, Host& host) {
+                  const fs::path& folder, TCaseFoldedLookup& files, TCompanionReaders& companions, Host& host) {
   const auto entry = state.Asset(index);
   if (!entry->IsFullAsset()) return;
   const std::string itemText(state.AssetNameList[index].Name);
@@ -130,10 +131,14 @@ void ExtractAsset(const ManifestState& state, std::span<const uint8_t> manifest,
   const fs::path recordFile = folder / AssetRecordName(itemText);
   if (host.OverwritePrompt(recordFile))
     WriteOutputFile(recordFile, BuildAssetRecord(state, manifest, index, *entry, companions, host));
-  const fs::path cdata = state.CdataFile(*entry);
+  const fs::path cdata = state.CdataFile(*entry, files);
+  // A folder of that name is no cdata file.
   std::error_code ec;
-  if (!fs::exists(cdata, ec)) return;
-  const fs::path copy = folder / cdata.filename();
+  const fs::file_status status = fs::status(cdata, ec);
+  if (!fs::exists(status) || fs::is_directory(status)) return;
+  // Named as the stream names it, whatever case the file found has, so that an earlier copy
+  // is the one asked about and replaced.
+  const fs::path copy = folder / CdataName(*entry);
   if (host.OverwritePrompt(copy)) CopyOutputFile(cdata, copy);
 }
 
@@ -144,12 +149,13 @@ void ExtractAssets(const ManifestState& state, std::span<const TAssetIndex* cons
   RunExtraction("Extract assets to:", "Extracting Assets:", selected.size(), settings, host,
                 [&](const fs::path& folder) {
     const Bytes manifest = ReadWholeFile(state.ManifestFileName);
-    TCompanionReaders companions(state);
+    TCaseFoldedLookup files;
+    TCompanionReaders companions(state, files);
     for (const TAssetIndex* item : selected) {
       host.Pump();
       const uint32_t index = item->AssetIndex();
       if (index >= state.AssetNameList.size()) throw ListIndexError(index);
-      ExtractAsset(state, manifest, index, folder, companions, host);
+      ExtractAsset(state, manifest, index, folder, files, companions, host);
       host.ProgressStep();
     }
   });

@@ -42,7 +42,7 @@ fs::path TSourceAsset::NameWithEnding(std::string_view ending) const {
   return TargetFolder / (ID + std::string(ending));
 }
 
-fs::path TSourceAsset::CdataPath() const { return State.CdataFile(*Entry); }
+fs::path TSourceAsset::CdataPath() const { return State.CdataFile(*Entry, Files); }
 
 namespace {
 
@@ -219,7 +219,8 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
                     TExtractSettings& settings, Host& host) {
   RunExtraction("Extract sources to:", "Extracting Sources:", selected.size(), settings, host,
                 [&](const fs::path& folder) {
-    TReadLockedFile bin(state.CompanionFile(DataFile::Instance));
+    TCaseFoldedLookup files;
+    TReadLockedFile bin(state.CompanionFile(DataFile::Instance, files));
     TMesh mesh;
     for (const TAssetIndex* item : selected) {
       host.Pump();
@@ -228,7 +229,7 @@ void ExtractSources(const ManifestState& state, std::span<const TAssetIndex* con
       const std::string_view name = state.AssetNameList[index].Name;
       const TSourceConversion* conversion = FindConversion(TypeNameOf(name));
       if (!conversion) continue;
-      TSourceAsset asset(state, host, settings, bin.Stream());
+      TSourceAsset asset(state, files, host, settings, bin.Stream());
       asset.Mesh = &mesh;
       asset.Entry = state.Asset(index);
       if (asset.Entry->IsFullAsset()) {

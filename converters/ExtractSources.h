@@ -20,6 +20,7 @@ namespace velquin {
 
 class Host;
 class ManifestState;
+class TCaseFoldedLookup;
 struct TMesh;
 
 // The type names the command converts, matched with letter case significant. The same table
@@ -48,10 +49,13 @@ struct TExtractSettings {
 // What a conversion may rely on when the command hands it one asset: the ".bin" stream stands
 // at the asset's first instance byte, and the document holds its root with the namespaces.
 struct TSourceAsset {
-  TSourceAsset(const ManifestState& state, Host& host, const TExtractSettings& settings, std::istream& bin)
-      : State(state), TheHost(host), Settings(settings), Bin(bin) {}
+  TSourceAsset(const ManifestState& state, TCaseFoldedLookup& files, Host& host, const TExtractSettings& settings,
+               std::istream& bin)
+      : State(state), Files(files), TheHost(host), Settings(settings), Bin(bin) {}
 
   const ManifestState& State;
+  // The run's lookup of the stream's files.
+  TCaseFoldedLookup& Files;
   Host& TheHost;
   const TExtractSettings& Settings;
   std::istream& Bin;

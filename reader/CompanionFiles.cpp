@@ -1,5 +1,13 @@
 #include "CompanionFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
 #include "Text.h"
 
 namespace velquin {
@@ -29,57 +37,93 @@ fs::path CdataFileName(const fs::path& manifestFileName, const TManifestAsset& a
   return manifestFileName.parent_path() / manifestFileName.stem() / "cdata" / CdataName(asset);
 }
 
-bool TCaseFoldedLookup::List(TListing& listing) {
-  std::error_code ec;
-  const fs::path folder = listing.Folder.empty() ? fs::path(".") : listing.Folder;
-  // The time is taken before the entries, so a change during the listing shows as a change.
-  listing.Modified = fs::last_write_time(folder, ec);
-  if (ec) return false;
-  listing.MayChangeUnseen = fs::file_time_type::clock::now() - listing.Modified < std::chrono::seconds(2);
-  listing.Entries.clear();
-  fs::directory_iterator it(folder, ec);
-  if (ec) return false;
-  for (const auto& entry : it) {
-    const std::string name = entry.path().filename().string();
-    const auto [at, added] = listing.Entries.try_emplace(AsciiLower(name), name);
-    if (!added) at->second.clear();
-  }
-  return true;
+namespace {
+
+// The same as std::hash of AsciiLower(name), without making that text for a short name.
+uint64_t FoldedHash(std::string_view name) {
+  char folded[256];
+  if (name.size() > sizeof folded) return std::hash<std::string>{}(AsciiLower(name));
+  for (size_t i = 0; i < name.size(); ++i)
+    folded[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+  return std::hash<std::string_view>{}(std::string_view(folded, name.size()));
 }
 
-const std::string* TCaseFoldedLookup::UniqueEntry(const TListing& listing, const std::string& foldedName) {
-  const auto at = listing.Entries.find(foldedName);
-  return at == listing.Entries.end() || at->second.empty() ? nullptr : &at->second;
+}  // namespace
+
+TCaseFoldedLookup::TListing::~TListing() {
+  if (Descriptor >= 0) ::close(Descriptor);
+}
+
+const TCaseFoldedLookup::TListing& TCaseFoldedLookup::ListingOf(std::string_view folder) {
+  if (const auto at = FListings.find(folder); at != FListings.end()) return at->second;
+  // Elements of the map stay in place while the folders above are looked up and listed.
+  TListing& listing = FListings.try_emplace(std::string(folder)).first->second;
+  listing.Folder = folder.empty() ? fs::path() : Find(fs::path(folder));
+  listing.AsAsked = listing.Folder.native() == folder;
+  listing.Descriptor =
+      ::open(listing.Folder.empty() ? "." : listing.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing.Descriptor < 0) return listing;
+  // The listing reads through a descriptor of its own, which closing it closes.
+  const int copy = ::fcntl(listing.Descriptor, F_DUPFD_CLOEXEC, 0);
+  DIR* const entries = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (!entries) {
+    if (copy >= 0) ::close(copy);
+    return listing;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const uint64_t hash = FoldedHash(name);
+    // Another entry that folds alike (or, against all odds, has the same hash): never guessed.
+    if (const auto first = listing.ByFoldedName.Find(hash)) {
+      listing.Starts[*first] = kTwice;
+      continue;
+    }
+    listing.ByFoldedName.InsertFirst(hash, static_cast<uint32_t>(listing.Starts.size()));
+    listing.Starts.push_back(static_cast<uint32_t>(listing.Names.size()));
+    listing.Names.append(name);
+    listing.Names.push_back('\0');
+  }
+  ::closedir(entries);
+  return listing;
+}
+
+const char* TCaseFoldedLookup::UniqueEntry(const TListing& listing, std::string_view name) {
+  const auto index = listing.ByFoldedName.Find(FoldedHash(name));
+  if (!index || listing.Starts[*index] == kTwice) return nullptr;
+  const char* entry = listing.Names.data() + listing.Starts[*index];
+  return AsciiEqualIgnoreCase(entry, name) ? entry : nullptr;
+}
+
+bool TCaseFoldedLookup::HasEntry(const TListing& listing, const char* name) {
+  struct stat info {};
+  return listing.Descriptor >= 0 && ::fstatat(listing.Descriptor, name, &info, 0) == 0;
 }
 
 fs::path TCaseFoldedLookup::Find(const fs::path& path) {
-  if (path.empty()) return path;
-  const fs::path name = path.filename();
-  const fs::path parent = path.parent_path();
-  if (name.empty() || parent == path) return path;  // a root or a trailing separator
-  const auto join = [](const fs::path& folder, const std::string& entry) {
-    return folder.empty() ? fs::path(entry) : folder / entry;
-  };
-  const std::string folded = AsciiLower(name.string());
-  // A listed folder answers for the names it holds without asking the file system again.
-  auto at = FListings.find(parent.native());
-  if (at != FListings.end())
-    if (const std::string* match = UniqueEntry(at->second, folded)) return join(at->second.Folder, *match);
   std::error_code ec;
-  if (fs::exists(path, ec)) return path;
-  if (at == FListings.end()) {
-    TListing listing;
-    listing.Folder = parent.empty() ? parent : Find(parent);
-    if (!List(listing)) return path;
-    at = FListings.emplace(parent.native(), std::move(listing)).first;
-  } else {
-    // Not there when listed: list again only when the folder changed since.
-    TListing& listing = at->second;
-    const fs::file_time_type modified = fs::last_write_time(listing.Folder.empty() ? "." : listing.Folder, ec);
-    if (ec || (modified == listing.Modified && !listing.MayChangeUnseen) || !List(listing)) return path;
+  // Until a folder is listed every name asked for was there as asked.
+  const bool listedBefore = !FListings.empty();
+  if (path.empty() || (!listedBefore && fs::exists(path, ec))) return path;
+  // The last component and its folder, taken from the text ("" for a bare name).
+  const std::string_view text = path.native();
+  const size_t slash = text.rfind('/');
+  const std::string_view name = slash == text.npos ? text : text.substr(slash + 1);
+  const std::string_view parent = slash == text.npos ? std::string_view() : text.substr(0, slash == 0 ? 1 : slash);
+  // A root, a trailing separator or a step up has no entry of its own to look for.
+  if (name.empty() || name == "." || name == "..") return path;
+  const auto held = FListings.find(parent);
+  if (listedBefore) {
+    // The exact name first, in the folder itself when it is held open under the name asked for
+    // (the name ends the path's text, so it is ended by a NUL).
+    const bool inHeldFolder = held != FListings.end() && held->second.AsAsked && held->second.Descriptor >= 0;
+    if (inHeldFolder ? HasEntry(held->second, name.data()) : fs::exists(path, ec)) return path;
   }
-  const std::string* match = UniqueEntry(at->second, folded);
-  return match ? join(at->second.Folder, *match) : path;
+  const TListing& listing = held != FListings.end() ? held->second : ListingOf(parent);
+  const char* const entry = UniqueEntry(listing, name);
+  // The listing may be older than the folder's last change.
+  if (!entry || !HasEntry(listing, entry)) return path;
+  return listing.Folder.empty() ? fs::path(entry) : listing.Folder / entry;
 }
 
 fs::path FindExistingIgnoringCase(const fs::path& path) { return TCaseFoldedLookup().Find(path); }

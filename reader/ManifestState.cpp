@@ -47,12 +47,12 @@ uint64_t ManifestState::DataPosition(uint32_t index, DataFile file) const {
   return DataFileHeaderSize + FDataPositions[index][static_cast<size_t>(file)];
 }
 
-fs::path ManifestState::CompanionFile(DataFile file) const {
-  return FFileLookup.Find(CompanionFileName(ManifestFileName, file));
+fs::path ManifestState::CompanionFile(DataFile file, TCaseFoldedLookup& files) const {
+  return files.Find(CompanionFileName(ManifestFileName, file));
 }
 
-fs::path ManifestState::CdataFile(const TManifestAsset& asset) const {
-  return FFileLookup.Find(CdataFileName(ManifestFileName, asset));
+fs::path ManifestState::CdataFile(const TManifestAsset& asset, TCaseFoldedLookup& files) const {
+  return files.Find(CdataFileName(ManifestFileName, asset));
 }
 
 uint64_t ManifestState::SourceFileNameBufferStart() const {

@@ -57,10 +57,10 @@ class ManifestState {
   // plus the sizes of all assets before it.
   uint64_t DataPosition(uint32_t index, DataFile file) const;
 
-  // Companion and cdata files of the open manifest, with the case-insensitive fallback applied
-  // (each folder listed once while this manifest is open).
-  std::filesystem::path CompanionFile(DataFile file) const;
-  std::filesystem::path CdataFile(const TManifestAsset& asset) const;
+  // Companion and cdata files of the open manifest as `files`, the lookup of the command that
+  // asks, finds them.
+  std::filesystem::path CompanionFile(DataFile file, TCaseFoldedLookup& files) const;
+  std::filesystem::path CdataFile(const TManifestAsset& asset, TCaseFoldedLookup& files) const;
 
   // Start of part 6 and its length; the source file names are read from the file when needed.
   uint64_t SourceFileNameBufferStart() const;
@@ -101,8 +101,6 @@ class ManifestState {
   // resolved: the texts (a deque keeps each in place) and their positions by the ID pair.
   mutable std::deque<std::string> FReferenceLineTexts;
   mutable TFirstIndexMap<uint64_t> FReferenceLines;
-  // Folder listings for the lookups above; filled as lookups need them.
-  mutable TCaseFoldedLookup FFileLookup;
 };
 
 // Reads and checks the whole manifest at fileName and gives the new state; nothing of the

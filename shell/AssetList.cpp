@@ -179,8 +179,10 @@ void TForm1::ShowAsset(uint32_t assetIndex) {
   bool full = false;
   bool sources = false;
   {
+    // This click's lookup of the stream's files: it sees them as they are now.
+    velquin::TCaseFoldedLookup files;
     // Held while the asset is shown; the previews read its instance data from it.
-    velquin::TReadLockedFile bin(State.CompanionFile(velquin::DataFile::Instance));
+    velquin::TReadLockedFile bin(State.CompanionFile(velquin::DataFile::Instance, files));
     const auto asset = State.Asset(assetIndex);
     const std::string_view itemText = State.AssetNameList.at(assetIndex).Name;
     full = asset->IsFullAsset();
@@ -191,9 +193,9 @@ void TForm1::ShowAsset(uint32_t assetIndex) {
       sources = velquin::IsSourceAssetType(typeName);
       bin.Stream().seekg(static_cast<std::streamoff>(State.DataPosition(assetIndex, velquin::DataFile::Instance)));
       if (typeName == "AudioFile" || typeName == "AudioFileMP3Passthrough")
-        LoadSoundPreview(typeName, *asset, bin.Stream(), State.CdataFile(*asset));
+        LoadSoundPreview(typeName, *asset, bin.Stream(), State.CdataFile(*asset, files));
       else if (typeName == "Texture" || typeName == "OnDemandTexture")
-        LoadTexturePreview(typeName, *asset, bin.Stream(), State.CdataFile(*asset));
+        LoadTexturePreview(typeName, *asset, bin.Stream(), State.CdataFile(*asset, files));
       else
         ShowPreviewPanel(PanelDefault);
     } else {

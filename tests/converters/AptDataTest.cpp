@@ -215,7 +215,8 @@ TEST(AptData, ReadsFromTheBinFileAtTheDataPosition) {
 
   test::HeadlessHost host;
   const ManifestState state = LoadManifest(dir / "s.manifest", host);
-  std::ifstream bin(state.CompanionFile(DataFile::Instance), std::ios::binary);
+  TCaseFoldedLookup files;
+  std::ifstream bin(state.CompanionFile(DataFile::Instance, files), std::ios::binary);
   bin.seekg(static_cast<std::streamoff>(state.DataPosition(1, DataFile::Instance)));
   const TAptConstData converter("second_const", bin);
   EXPECT_EQ(converter.AptStream(), (Bytes{'c', 'o', 'n', 's', 't'}));

@@ -4,6 +4,7 @@
 
 #include "ExtractAssets.h"
 #include "ExtractFixture.h"
+#include "Text.h"
 
 namespace velquin {
 namespace {
@@ -227,6 +228,51 @@ TEST_F(ExtractAssetsTest, BadNamesFailBeforeAnythingOfTheAssetIsWritten) {
     EXPECT_EQ(Host.LastErrorMessage(), c.Message);
     EXPECT_TRUE(Written().empty());
     fs::remove_all(Dir / "stream");
+  }
+}
+
+// The copy of a cdata file found in another case has the stream's name for it, so an earlier
+// copy is asked about and replaced, and no second copy appears beside it.
+TEST_F(ExtractAssetsTest, CopyOfALowerCaseCdataFileReplacesTheCopyOfItsName) {
+  BuiltAsset asset = test::MakeAsset("AudioFile", "sound", 0x1A, 0x2B);
+  asset.TypeHash = 0xABCDEF12;
+  asset.Instance = {1};
+  asset.Cdata = B("lower-case file");
+  Open({asset});
+  const fs::path folder = Dir / "stream" / "cdata";
+  fs::rename(folder / "0000001A.ABCDEF12.0000002B.00000000.cdata", folder / "0000001a.abcdef12.0000002b.00000000.cdata");
+  const fs::path copy = Out() / "0000001A.ABCDEF12.0000002B.00000000.cdata";
+  test::WriteFileBytes(copy, B("old copy"));
+  Host.OverwriteAnswers = {kNo};
+  Extract({0});
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{copy}));
+  EXPECT_EQ(Read(copy.filename()), B("old copy"));
+  Host.OverwriteAnswers = {kYes};
+  Extract({0});
+  EXPECT_EQ(Host.OverwriteQuestions, (std::vector<fs::path>{copy, Out() / "AudioFile.sound.asset", copy}));
+  EXPECT_EQ(Read(copy.filename()), B("lower-case file"));
+  EXPECT_EQ(Written(), (std::set<std::string>{"AudioFile.sound.asset", copy.filename()}));
+}
+
+// A folder under the cdata file's name, exact or in another case, is no cdata file: nothing is
+// asked or copied for it, and the run goes on.
+TEST_F(ExtractAssetsTest, FolderNamedLikeACdataFileIsSkipped) {
+  for (const bool lowerCase : {false, true}) {
+    SCOPED_TRACE(lowerCase);
+    fs::remove_all(Dir / "stream");
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    BuiltAsset second = Full("AudioFile", "two", {2});
+    second.Cdata = B("second cdata");
+    Open({Full("AudioFile", "one", {1}), second});
+    const std::string name = CdataNameOf(0);
+    fs::create_directories(Dir / "stream" / "cdata" / (lowerCase ? AsciiLower(name) : name) / "inside");
+    Host = HeadlessHost();
+    Host.ChosenFolder = Out();
+    Extract({0, 1});
+    EXPECT_TRUE(Host.Errors.empty()) << Host.LastErrorMessage();
+    EXPECT_TRUE(Host.OverwriteQuestions.empty());
+    EXPECT_EQ(Written(), (std::set<std::string>{"AudioFile.one.asset", "AudioFile.two.asset", CdataNameOf(1)}));
   }
 }
 

@@ -26,7 +26,9 @@ TEST_P(FifoInput, EndsTheCommandWithAClearError) {
   texture.Instance = Bytes(16, 0);
   texture.Cdata = Bytes(8, 0);
   Open({texture});
-  const std::filesystem::path fifo = c.Fifo == std::string("bin") ? State.CompanionFile(DataFile::Instance) : State.CdataFile(*State.Asset(0));
+  TCaseFoldedLookup files;
+  const std::filesystem::path fifo = c.Fifo == std::string("bin") ? State.CompanionFile(DataFile::Instance, files)
+                                                                  : State.CdataFile(*State.Asset(0), files);
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   if (c.Assets)

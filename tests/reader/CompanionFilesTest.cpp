@@ -76,7 +76,8 @@ TEST(CompanionFiles, DataPositionsArePrefixSums) {
       EXPECT_EQ(state.DataPosition(row.index, DataFile::Import), row.imp) << row.index;
     }
     // The bytes at b's position in the ".bin" file are b's.
-    const Bytes bin = test::ReadFileBytes(state.CompanionFile(DataFile::Instance));
+    TCaseFoldedLookup files;
+    const Bytes bin = test::ReadFileBytes(state.CompanionFile(DataFile::Instance, files));
     EXPECT_EQ(bin[state.DataPosition(2, DataFile::Instance)], 2);
   }
 }
@@ -120,28 +121,73 @@ TEST(CompanionFiles, CaseInsensitiveFallback) {
   EXPECT_EQ(FindExistingIgnoringCase(dir / "Stream.imp"), dir / "Stream.imp");
 }
 
-// One lookup object as the open manifest keeps it: listings are reused, yet files that appear
-// (or become ambiguous) after a folder was listed are seen on the next miss.
-TEST(CompanionFiles, CaseFoldedLookupFollowsLaterChangesOfTheFolder) {
+// One lookup serves one command: the path as asked wins whenever it exists, a listed entry
+// counts only while it is still there, and an entry added in another spelling after the
+// folder's listing is left to the next command's lookup.
+TEST(CompanionFiles, OneLookupTriesTheExactPathFirstAndListsEachFolderOnce) {
   test::TempDir dir;
   const fs::path folder = dir / "cdata";
   fs::create_directories(folder);
   std::ofstream(folder / "first.cdata") << "x";
   TCaseFoldedLookup lookup;
   EXPECT_EQ(lookup.Find(folder / "FIRST.cdata"), folder / "first.cdata");
-  // Missing: the asked path comes back.
-  EXPECT_EQ(lookup.Find(folder / "LATER.cdata"), folder / "LATER.cdata");
+  // The exact name added beside the listed one.
+  std::ofstream(folder / "FIRST.cdata") << "x";
+  EXPECT_EQ(lookup.Find(folder / "FIRST.cdata"), folder / "FIRST.cdata");
+  fs::remove(folder / "FIRST.cdata");
+  EXPECT_EQ(lookup.Find(folder / "FIRST.cdata"), folder / "first.cdata");
+  // The listed entry gone: the path as asked.
+  fs::remove(folder / "first.cdata");
+  EXPECT_EQ(lookup.Find(folder / "FIRST.cdata"), folder / "FIRST.cdata");
+  // Added after the listing: exact names are found at once, other spellings by the next lookup.
   std::ofstream(folder / "later.cdata") << "x";
-  EXPECT_EQ(lookup.Find(folder / "LATER.cdata"), folder / "later.cdata");
-  EXPECT_EQ(lookup.Find(folder / "First.CDATA"), folder / "first.cdata");
-  // A second spelling added later: not guessed once the folder is listed again.
-  std::ofstream(folder / "twice.cdata") << "x";
-  std::ofstream(folder / "TWICE.cdata") << "x";
-  EXPECT_EQ(lookup.Find(folder / "Twice.cdata"), folder / "Twice.cdata");
-  // A folder that differs in case is found, and so are the files in it.
+  EXPECT_EQ(lookup.Find(folder / "later.cdata"), folder / "later.cdata");
+  EXPECT_EQ(lookup.Find(folder / "LATER.cdata"), folder / "LATER.cdata");
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "LATER.cdata"), folder / "later.cdata");
+}
+
+// Each new lookup sees the folders as they are now: a file added later is found, a second
+// spelling added later makes the name ambiguous, and folders are looked up by the same rule.
+TEST(CompanionFiles, EachLookupSeesTheFoldersAsTheyAreNow) {
+  test::TempDir dir;
+  const fs::path folder = dir / "cdata";
+  fs::create_directories(folder);
+  std::ofstream(folder / "first.cdata") << "x";
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "FIRST.cdata"), folder / "first.cdata");
+  // Missing: the asked path comes back.
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "LATER.cdata"), folder / "LATER.cdata");
+  // Added with the folder's time kept, as an archive or a copy that keeps times leaves it.
+  const auto time = fs::last_write_time(folder);
+  std::ofstream(folder / "later.cdata") << "x";
+  fs::last_write_time(folder, time);
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "LATER.cdata"), folder / "later.cdata");
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "First.CDATA"), folder / "first.cdata");
+  // A second spelling added later: not guessed.
+  std::ofstream(folder / "FIRST.CDATA") << "x";
+  EXPECT_EQ(TCaseFoldedLookup().Find(folder / "First.cdata"), folder / "First.cdata");
+  // A folder that differs in case is found, and so are the files in it; a folder of the exact
+  // name beside it is the one taken.
   fs::create_directories(dir / "Sub");
   std::ofstream(dir / "Sub" / "a.bin") << "x";
-  EXPECT_EQ(lookup.Find(dir / "SUB" / "A.BIN"), dir / "Sub" / "a.bin");
+  EXPECT_EQ(TCaseFoldedLookup().Find(dir / "SUB" / "A.BIN"), dir / "Sub" / "a.bin");
+  fs::create_directories(dir / "SUB");
+  std::ofstream(dir / "SUB" / "A.bin") << "x";
+  EXPECT_EQ(TCaseFoldedLookup().Find(dir / "SUB" / "A.BIN"), dir / "SUB" / "A.bin");
+}
+
+// Paths relative to the working folder, as a manifest named on the command line gives them.
+TEST(CompanionFiles, RelativePathsAreLookedUpFromTheWorkingFolder) {
+  test::TempDir dir;
+  fs::create_directories(dir / "Stream" / "CDATA");
+  std::ofstream(dir / "Stream" / "CDATA" / "a.cdata") << "x";
+  std::ofstream(dir / "stream.BIN") << "x";
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  TCaseFoldedLookup lookup;
+  EXPECT_EQ(lookup.Find("Stream.bin"), fs::path("stream.BIN"));
+  EXPECT_EQ(lookup.Find("Stream/cdata/A.cdata"), fs::path("Stream/CDATA/a.cdata"));
+  EXPECT_EQ(lookup.Find("Stream.imp"), fs::path("Stream.imp"));
+  fs::current_path(before);
 }
 
 }  // namespace

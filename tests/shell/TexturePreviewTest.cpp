@@ -178,6 +178,36 @@ class TexturePreviewTest : public QObject {
     QCOMPARE(form.PreviewImageWidth, 1u);
   }
 
+  // Each click looks for the cdata file anew: a file of the exact name added beside a listed
+  // lower-case one, or the listed one removed, shows on the next click.
+  void eachClickFindsTheCdataFileAsItIsNow() {
+    const auto image = [](uint32_t width) {
+      velquin::test::DdsSpec blocks;
+      blocks.Width = width, blocks.Height = 3, blocks.FourCC = "DXT1", blocks.PixelBytes = 16;
+      return velquin::test::MakeDds(blocks);
+    };
+    BuiltAsset asset = OnDemandAsset("Blocks", 0x2B, image(5));
+    asset.TypeHash = 0xABCDEF12;
+    TForm1& form = Opened({asset});
+    const fs::path folder = FDir->Path() / "stream" / "cdata";
+    const fs::path exact = folder / "00000020.ABCDEF12.0000002B.00000000.cdata";
+    const fs::path lower = folder / "00000020.abcdef12.0000002b.00000000.cdata";
+    fs::rename(exact, lower);
+    QCOMPARE(Select(form, "OnDemandTexture:Blocks"), QStringList());
+    QCOMPARE(form.PreviewImageWidth, 5u);
+    velquin::test::WriteFileBytes(exact, OnDemandAsset("Blocks", 0x2B, image(7)).Cdata.value());
+    QCOMPARE(Select(form, "OnDemandTexture:Blocks"), QStringList());
+    QCOMPARE(form.PreviewImageWidth, 7u);
+    fs::remove(exact);
+    QCOMPARE(Select(form, "OnDemandTexture:Blocks"), QStringList());
+    QCOMPARE(form.PreviewImageWidth, 5u);
+    fs::remove(lower);
+    const QStringList errors = Select(form, "OnDemandTexture:Blocks");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QString::fromStdString("Cannot open file \"" + exact.string() + "\"")),
+             qPrintable(errors[0]));
+  }
+
   void smallPictureTopLeftOrCentred() {
     TForm1& form = Opened({TextureAsset("Small", 1, PlainDds(4, 2, Red))});
     form.SetBackgroundColor(BlueBackground);
