@@ -178,10 +178,11 @@ const TSourceConversion* FindConversion(std::string_view typeName) {
   return nullptr;
 }
 
-// An ID names files inside the target folder only; one that would lead out of it (or name the
-// folder itself) fails before anything of the asset is written.
+// An ID names files inside the target folder only; one that would lead out of it fails before
+// anything of the asset is written. "." and ".." are ordinary names here: every output name
+// adds an ending to the ID.
 void CheckOutputID(const std::string& id) {
-  if (id.find_first_of("/\\") != std::string::npos || id == "." || id == "..")
+  if (id.find_first_of("/\\") != std::string::npos)
     throw Error("EInvalidFileName", "The asset ID \"" + id + "\" does not name a file in the target folder.");
 }
 

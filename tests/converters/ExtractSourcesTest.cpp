@@ -292,7 +292,7 @@ TEST_F(ExtractSourcesTest, DamagedImageIsDeclaredWithoutAFormatAndTheRunGoesOn) 
 }
 
 TEST_F(ExtractSourcesTest, IDsThatLeaveTheTargetFolderFailBeforeAnythingIsWritten) {
-  for (const char* id : {"../evil", "sub/x", "a\\b", "..", "."}) {
+  for (const char* id : {"../evil", "sub/x", "a\\b"}) {
     Open({TextureAsset("ok"), TextureAsset(id), TextureAsset("after")});
     fs::create_directories(Out() / "sub");
     Host = HeadlessHost();
@@ -351,6 +351,26 @@ TEST_F(ExtractSourcesTest, AFileSizeLimitIsReportedAsAWriteErrorAndLeavesNoParti
     });
     EXPECT_EQ(result, c.Result);
   }
+}
+
+// Every output name adds an ending to the ID, so "." and ".." name ordinary files.
+TEST_F(ExtractSourcesTest, DotAndDotDotIDsNameFilesInTheTargetFolder) {
+  Open({TextureAsset("."), TextureAsset(".."), Asset("W3DHierarchy", ".", test::HierarchyInstance({}, false))});
+  Extract({0, 1, 2});
+  EXPECT_TRUE(Host.Errors.empty()) << Host.LastErrorMessage();
+  EXPECT_EQ(Written(), (std::set<std::string>{"..xml", "..dds", "...xml", "...dds", "._HRC.w3x"}));
+  EXPECT_EQ(Read("..dds"), kImage);
+  EXPECT_EQ(Read("...dds"), kImage);
+  EXPECT_EQ(Text("...xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+            "\t<Texture id=\"..\" File=\"...dds\" OutputFormat=\"DXT5\"/>\r\n"
+            "</AssetDeclaration>\r\n");
+  EXPECT_EQ(Text("._HRC.w3x"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<AssetDeclaration xmlns=\"uri:ea.com:eala:asset\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+            "\t<W3DHierarchy id=\".\"/>\r\n"
+            "</AssetDeclaration>\r\n");
 }
 
 TEST_F(ExtractSourcesTest, MissingBinFileFailsBeforeAnyAsset) {
