@@ -3,7 +3,8 @@
 // against the floor of the file system for the same output: creating one small and one 64 KiB
 // file per asset with plain POSIX writes. Extract Assets over generated streams of mixed sizes
 // (half the assets with a cdata file) against the floor of writing the same records and copies
-// with plain POSIX writes.
+// with plain POSIX writes, and of a stream without cdata files into the manifest's own folder
+// against the same run into another folder.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "ExtractAssets.h"
@@ -55,9 +57,8 @@ struct Stream {
   std::vector<const TAssetIndex*> Selection;
 };
 
-// The stream `kind` of `assets` assets made by `make`, written and opened once per process. It is
-// made as users have it, not seconds old: a folder changed just now is listed again for every
-// missing cdata file, in case a change slipped past its timestamp.
+// The stream `kind` of `assets` assets made by `make`, written into a folder of its own and
+// opened once per process.
 Stream& StreamOf(const std::string& kind, int assets, const std::function<test::BuiltAsset(uint32_t)>& make) {
   static test::TempDir dir;
   static std::map<std::pair<std::string, int>, Stream> made;
@@ -66,11 +67,8 @@ Stream& StreamOf(const std::string& kind, int assets, const std::function<test::
   test::StreamSpec layout;
   for (int i = 0; i < assets; ++i) layout.Assets.push_back(make(static_cast<uint32_t>(i)));
   const std::string name = kind + std::to_string(assets);
-  stream.Manifest = dir / (name + ".manifest");
+  stream.Manifest = dir / name / (name + ".manifest");
   test::WriteStream(stream.Manifest, layout);
-  const fs::path cdataFolder = dir / name / "cdata";
-  if (fs::exists(cdataFolder))
-    fs::last_write_time(cdataFolder, fs::last_write_time(cdataFolder) - std::chrono::hours(1));
   test::HeadlessHost opening;
   stream.State = LoadManifest(stream.Manifest, opening);
   for (const auto& entry : stream.State.AssetNameList) stream.Selection.push_back(entry.Index.get());
@@ -98,18 +96,24 @@ void PerAsset(benchmark::State& state, int assets) {
 
 using TExtractCommand = void (*)(const ManifestState&, std::span<const TAssetIndex* const>, TExtractSettings&, Host&);
 
-// Seconds of one run of the command over the whole stream into a new folder (removed again),
-// which is also the iteration's time.
-double ExtractSeconds(benchmark::State& state, TExtractCommand command, const Stream& stream, const fs::path& folder) {
+// Seconds of one run of the command over the whole stream into `folder`, which is also the
+// iteration's time.
+double RunSeconds(benchmark::State& state, TExtractCommand command, const Stream& stream, const fs::path& folder) {
   BenchHost host;
   host.ChosenFolder = folder;
-  fs::create_directory(folder);
   TExtractSettings settings;
   const auto start = std::chrono::steady_clock::now();
   command(stream.State, stream.Selection, settings, host);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetIterationTime(seconds);
   if (!host.Errors.empty()) state.SkipWithError(host.LastErrorMessage().c_str());
+  return seconds;
+}
+
+// The same into a new folder, removed again.
+double ExtractSeconds(benchmark::State& state, TExtractCommand command, const Stream& stream, const fs::path& folder) {
+  fs::create_directory(folder);
+  const double seconds = RunSeconds(state, command, stream, folder);
   fs::remove_all(folder);
   return seconds;
 }
@@ -177,20 +181,20 @@ void BM_ExtractSources(benchmark::State& state) {
   state.counters["vs_files_floor"] = filesFloor / extract;
 }
 
-// A stream for Extract Assets: instance data of 64 bytes to 4 KiB, relocation and import data
+// An asset for Extract Assets: instance data of 64 bytes to 4 KiB, relocation and import data
 // for most assets, a few references, and a cdata file of 256 bytes to 1.25 KiB for every second one.
-Stream& MixedStreamOf(int assets) {
-  return StreamOf("mixed", assets, [](uint32_t n) {
-    auto a = test::MakeAsset("AudioFile", "sound_" + std::to_string(n), 0x1000, 0x100000 + n);
-    a.Instance.assign(64 + n * 7919 % 4032, static_cast<uint8_t>(n));
-    if (n % 3) a.Relocation.assign(16, 1);
-    if (n % 5) a.Import.assign(8, 2);
-    a.References.assign(n % 4, {0x1000, 0x100000});
-    a.SourceFileName = "audio/sound_" + std::to_string(n) + ".wav";
-    if (n % 2 == 0) a.Cdata = Bytes(256 + n % 1024, static_cast<uint8_t>(n >> 8));
-    return a;
-  });
+test::BuiltAsset MixedAsset(uint32_t n) {
+  auto a = test::MakeAsset("AudioFile", "sound_" + std::to_string(n), 0x1000, 0x100000 + n);
+  a.Instance.assign(64 + n * 7919 % 4032, static_cast<uint8_t>(n));
+  if (n % 3) a.Relocation.assign(16, 1);
+  if (n % 5) a.Import.assign(8, 2);
+  a.References.assign(n % 4, {0x1000, 0x100000});
+  a.SourceFileName = "audio/sound_" + std::to_string(n) + ".wav";
+  if (n % 2 == 0) a.Cdata = Bytes(256 + n % 1024, static_cast<uint8_t>(n >> 8));
+  return a;
 }
+
+Stream& MixedStreamOf(int assets) { return StreamOf("mixed", assets, MixedAsset); }
 
 // Seconds to write files of the records' and cdata copies' names and sizes with nothing else to
 // do: plainly (open, write, close), or whole as the command writes them (a new temporary file
@@ -243,10 +247,49 @@ void BM_ExtractAssets(benchmark::State& state) {
   state.counters["vs_whole_files_floor"] = wholeFloor / extract;
 }
 
+// The mixed stream's assets without any cdata file, so that every asset's cdata lookup misses.
+Stream& StreamWithoutCdataOf(int assets) {
+  return StreamOf("nocdata", assets, [](uint32_t n) {
+    auto a = MixedAsset(n);
+    a.Cdata.reset();
+    return a;
+  });
+}
+
+// Extract Assets of a stream without cdata files into the manifest's own folder, which every
+// record written changes while the cdata lookups go on, and into another folder in the same
+// iteration; the plain writes of the same records are the floor.
+void BM_ExtractAssetsIntoTheStreamsFolder(benchmark::State& state) {
+  const int assets = static_cast<int>(state.range(0));
+  Stream& stream = StreamWithoutCdataOf(assets);
+  const fs::path ownFolder = stream.Manifest.parent_path();
+  std::set<fs::path> before;
+  for (const auto& entry : fs::directory_iterator(ownFolder)) before.insert(entry.path());
+  test::TempDir out;
+  double floor = 0, other = 0, own = 0;
+  for (auto _ : state) {
+    fs::create_directory(out / "files");
+    floor += WriteRecordsSeconds(stream, out / "files", true);
+    fs::remove_all(out / "files");
+    other += ExtractSeconds(state, ExtractAssets, stream, out / "assets");
+    // Last, so that the iteration's time is this run's.
+    own += RunSeconds(state, ExtractAssets, stream, ownFolder);
+    // The records go again; the stream stays.
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(ownFolder))
+      if (!before.count(entry.path())) written.push_back(entry.path());
+    for (const fs::path& file : written) fs::remove(file);
+  }
+  PerAssetTime(state, assets);
+  state.counters["own_vs_other_folder"] = own / other;
+  state.counters["other_vs_whole_files_floor"] = floor / other;
+}
+
 BENCHMARK(BM_CopyFileFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteFilesFloor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractSources)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExtractAssets)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractAssetsIntoTheStreamsFolder)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace velquin
