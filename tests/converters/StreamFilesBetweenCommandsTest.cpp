@@ -67,12 +67,16 @@ class StreamFilesBetweenCommands : public test::ExtractCommandTest {
       const Bytes record = Read("OnDemandTexture.t.asset");
       EXPECT_TRUE(record.size() > kInstance.size() &&
                   std::equal(kInstance.begin(), kInstance.end(), record.end() - kInstance.size()));
-      if (image) EXPECT_EQ(Read(kCdataName), CdataOf(*image));
+      if (image) {
+        EXPECT_EQ(Read(kCdataName), CdataOf(*image));
+      }
     } else {
       ExtractSources(State, AllItems(), Settings, Host);
       if (image) {
         EXPECT_EQ(Host.LastErrorMessage(), "");
-        if (has({"t.xml", "t.dds"})) EXPECT_EQ(Read("t.dds"), *image);
+        if (has({"t.xml", "t.dds"})) {
+          EXPECT_EQ(Read("t.dds"), *image);
+        }
       } else {
         // The file looked for is named.
         EXPECT_EQ(Host.LastErrorMessage(),
