@@ -3,21 +3,20 @@
 
 #include "SoundPreview.h"
 
-#include <QAudioOutput>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <cstdio>
 
 #include "ManifestState.h"
 #include "QtText.h"
+#include "SoundPlayer.h"
 #include "Unit_Velquin.h"
 #include "audio/AudioFile.h"
 
@@ -28,8 +27,6 @@ namespace {
 constexpr int kTimer1Interval = 1;
 constexpr int kTimer2Interval = 100;
 constexpr int kBarInterval = 1;
-// How long a load may take before the preview gives up on the player.
-constexpr int kLoadTimeoutMs = 15000;
 constexpr const char* kNotAvailable = "Preview not available";
 
 int ToBar(qint64 ms) { return static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max())); }
@@ -50,15 +47,15 @@ TPositionBar::TPositionBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   connect(&FTimer, &QTimer::timeout, this, [this] { Follow(); });
 }
 
-void TPositionBar::SetPlayer(QMediaPlayer* player) {
+void TPositionBar::SetPlayer(TSoundPlayer* player) {
   if (FPlayer) disconnect(FPlayer, nullptr, this, nullptr);
   FPlayer = player;
   FTimer.stop();
   if (!FPlayer) return;
   // The bar's timer runs only while the player holds a sound.
-  connect(FPlayer, &QMediaPlayer::sourceChanged, this, [this](const QUrl& source) {
-    if (source.isEmpty()) FTimer.stop();
-    else FTimer.start();
+  connect(FPlayer, &TSoundPlayer::LoadedChanged, this, [this](bool loaded) {
+    if (loaded) FTimer.start();
+    else FTimer.stop();
   });
 }
 
@@ -69,9 +66,9 @@ void TPositionBar::SetSelEnd(int position) {
 }
 
 void TPositionBar::Follow() {
-  if (FHeld || !FPlayer || FPlayer->source().isEmpty()) return;
-  setMaximum(ToBar(FPlayer->duration()));
-  setValue(ToBar(FPlayer->position()));
+  if (FHeld || !FPlayer || !FPlayer->Loaded()) return;
+  setMaximum(ToBar(FPlayer->Duration()));
+  setValue(ToBar(FPlayer->Position()));
 }
 
 void TPositionBar::mousePressEvent(QMouseEvent* event) {
@@ -83,7 +80,7 @@ void TPositionBar::mouseReleaseEvent(QMouseEvent* event) {
   QSlider::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton || !FHeld) return;
   FHeld = false;
-  if (FPlayer && !FPlayer->source().isEmpty()) FPlayer->setPosition(value());
+  if (FPlayer && FPlayer->Loaded()) FPlayer->SetPosition(value());
 }
 
 void TPositionBar::paintEvent(QPaintEvent* event) {
@@ -102,12 +99,8 @@ void TPositionBar::paintEvent(QPaintEvent* event) {
 // ---- the window's sound panel ----
 
 void TForm1::CreateSoundPlayer() {
-  // The gstreamer backend plays without a sound device; the ffmpeg one does not.
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-  FilterGraph1 = new QMediaPlayer(this);
+  FilterGraph1 = new TSoundPlayer(this);
   FilterGraph1->setObjectName("FilterGraph1");
-  AudioOutput1 = new QAudioOutput(this);
-  FilterGraph1->setAudioOutput(AudioOutput1);
   ImageList1 = {style()->standardIcon(QStyle::SP_MediaPlay), style()->standardIcon(QStyle::SP_MediaPause)};
   SetPlayPicture(0);
   Timer1 = new QTimer(this);
@@ -121,30 +114,22 @@ void TForm1::CreateSoundPlayer() {
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-  // The end of a sound is the player's end-of-media status: its position rarely equals its
-  // duration exactly.
-  connect(FilterGraph1, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) FEndOfMedia = true;
-  });
-  // An MP3 without a frame count may learn its duration only while it plays.
-  connect(FilterGraph1, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-    if (!Timer2->isActive()) return;
-    DurationText = SoundTimeText(duration);
-    DSTrackBar1->setMaximum(ToBar(duration));
-  });
 }
 
-bool TForm1::SoundLoaded() const { return !FilterGraph1->source().isEmpty(); }
+bool TForm1::SoundLoaded() const { return FilterGraph1->Loaded(); }
 
 void TForm1::SetPlayPicture(int picture) {
+  const QIcon& shown = ImageList1[static_cast<size_t>(picture)];
+  // Timer1 asks for the play picture every millisecond while stopped at the end.
+  if (BitBtn1->icon().cacheKey() == shown.cacheKey()) return;
   BitBtn1->setIcon(QIcon());
-  BitBtn1->setIcon(ImageList1[static_cast<size_t>(picture)]);
+  BitBtn1->setIcon(shown);
 }
 
 void TForm1::LoadSoundPreview(const std::string& typeName, const velquin::TManifestAsset& asset, std::istream& bin,
                               const fs::path& cdataFile) {
   ShowPreviewPanel(PanelSound);
-  // The player lets go of the preview file before it is rewritten.
+  // The player lets go of the sound before the preview file is rewritten.
   StopSoundPreview();
   const bool written = typeName == "AudioFile" ? WriteSoundPreview(velquin::TAudioFile({}, cdataFile, bin, asset))
                                                : WriteMP3Preview(cdataFile);
@@ -193,75 +178,56 @@ bool TForm1::WriteMP3Preview(const fs::path& cdataFile) {
 
 void TForm1::FilterGraph1Activate() {
   try {
-    FEndOfMedia = false;
-    FilterGraph1->setSource(QUrl::fromLocalFile(ToQString(PreviewFileName.string())));
-    // The player loads on its own threads; the window waits for the verdict (it is busy).
-    QEventLoop wait;
-    const auto settled = [this] {
-      const QMediaPlayer::MediaStatus status = FilterGraph1->mediaStatus();
-      return status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia;
-    };
-    connect(FilterGraph1, &QMediaPlayer::mediaStatusChanged, &wait, [&] {
-      if (settled()) wait.quit();
-    });
-    connect(FilterGraph1, &QMediaPlayer::errorOccurred, &wait, [&] { wait.quit(); });
-    QTimer::singleShot(kLoadTimeoutMs, &wait, [&] { wait.quit(); });
-    if (!settled() && FilterGraph1->error() == QMediaPlayer::NoError) wait.exec();
-    if (FilterGraph1->error() != QMediaPlayer::NoError || FilterGraph1->mediaStatus() == QMediaPlayer::InvalidMedia ||
-        !settled()) {
-      const QString reason = FilterGraph1->errorString();
-      throw velquin::Error("EPlayerError",
-                           reason.isEmpty() ? "The sound cannot be played" : ToUtf8(reason));
-    }
-    FilterGraph1->setPosition(0);
+    // Decoded whole here; playing then only hands samples to the sound device.
+    FilterGraph1->Load(PreviewFileName, this);
+    FilterGraph1->SetPosition(0);
     DSTrackBar1->setValue(0);
     DSTrackBar1->SetSelEnd(0);
-    DSTrackBar1->setMaximum(ToBar(FilterGraph1->duration()));
-    DurationText = SoundTimeText(FilterGraph1->duration());
+    DSTrackBar1->setMaximum(ToBar(FilterGraph1->Duration()));
+    DurationText = SoundTimeText(FilterGraph1->Duration());
     LabelSound->setText("0:00.000/" + DurationText);
     Timer1->start();
     Timer2->start();
   } catch (...) {
-    FilterGraph1->setSource(QUrl());
+    FilterGraph1->Unload();
     ShowPreviewPanel(PanelDefault);
     ReportException(std::current_exception());
   }
 }
 
-void TForm1::Timer2Timer() { LabelSound->setText(SoundTimeText(FilterGraph1->position()) + "/" + DurationText); }
+void TForm1::Timer2Timer() { LabelSound->setText(SoundTimeText(FilterGraph1->Position()) + "/" + DurationText); }
 
 void TForm1::Timer1Timer() {
-  if (FEndOfMedia) {
-    FEndOfMedia = false;
-    if (CheckBoxSoundLoop->isChecked()) {
-      FilterGraph1->setPosition(0);
+  if (FilterGraph1->Position() == FilterGraph1->Duration()) {
+    if (CheckBoxSoundLoop->isChecked() && FilterGraph1->State() == TSoundPlayer::TState::Playing) {
+      FilterGraph1->SetPosition(0);
       DSTrackBar1->setValue(0);
       DSTrackBar1->SetSelEnd(0);
-      FilterGraph1->play();
+      FilterGraph1->Play();
     } else {
       // Stopped at the end: the bar stays there, and play starts again from 0.
-      DSTrackBar1->setValue(ToBar(FilterGraph1->position()));
+      FilterGraph1->Stop();
+      DSTrackBar1->setValue(ToBar(FilterGraph1->Position()));
       SetPlayPicture(0);
     }
   }
-  DSTrackBar1->SetSelEnd(ToBar(FilterGraph1->position()));
+  DSTrackBar1->SetSelEnd(ToBar(FilterGraph1->Position()));
 }
 
 void TForm1::BitBtn1Click() {
   if (!SoundLoaded()) return;
   try {
-    if (FilterGraph1->playbackState() == QMediaPlayer::PlayingState) {
-      FilterGraph1->pause();
+    if (FilterGraph1->State() == TSoundPlayer::TState::Playing) {
+      FilterGraph1->Pause();
       SetPlayPicture(0);
     } else {
-      if (FilterGraph1->mediaStatus() == QMediaPlayer::EndOfMedia ||
-          FilterGraph1->position() >= FilterGraph1->duration()) {
-        FilterGraph1->setPosition(0);
+      if (FilterGraph1->Position() == FilterGraph1->Duration()) {
+        FilterGraph1->SetPosition(0);
         DSTrackBar1->setValue(0);
         DSTrackBar1->SetSelEnd(0);
       }
       SetPlayPicture(1);
-      FilterGraph1->play();
+      FilterGraph1->Play();
     }
   } catch (...) {
     ReportException(std::current_exception());
@@ -270,8 +236,8 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::StopSound() {
   if (!SoundLoaded()) return;
-  FilterGraph1->stop();
-  FilterGraph1->setPosition(0);
+  FilterGraph1->Stop();
+  FilterGraph1->SetPosition(0);
   DSTrackBar1->setValue(0);
   DSTrackBar1->SetSelEnd(0);
   SetPlayPicture(0);
@@ -288,8 +254,7 @@ void TForm1::BitBtn2Click() {
 void TForm1::StopSoundPreview() {
   if (!SoundLoaded()) return;
   StopSound();
-  FilterGraph1->setSource(QUrl());
-  FEndOfMedia = false;
+  FilterGraph1->Unload();
   Timer1->stop();
   Timer2->stop();
 }

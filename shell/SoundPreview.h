@@ -5,7 +5,7 @@
 #include <QSlider>
 #include <QTimer>
 
-class QMediaPlayer;
+class TSoundPlayer;
 
 // The time text of a position or duration in ms: minutes without leading zeros, ":", seconds
 // with two digits and three decimals ("0:05.123", "10:00.000").
@@ -18,7 +18,7 @@ class TPositionBar : public QSlider {
   explicit TPositionBar(QWidget* parent = nullptr);
 
   // The player the bar follows and seeks (null: none).
-  void SetPlayer(QMediaPlayer* player);
+  void SetPlayer(TSoundPlayer* player);
 
   // End of the highlighted stretch, in ms like the position.
   int SelEnd() const { return FSelEnd; }
@@ -35,7 +35,7 @@ class TPositionBar : public QSlider {
  private:
   void Follow();
 
-  QMediaPlayer* FPlayer = nullptr;
+  TSoundPlayer* FPlayer = nullptr;
   QTimer FTimer;
   int FSelEnd = 0;
   // The left button is held on the bar: the timer keeps off it.

@@ -29,12 +29,10 @@
 class QCheckBox;
 class QColorDialog;
 class QFileDialog;
-class QAudioOutput;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QMediaPlayer;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -51,6 +49,7 @@ class THeldFile;
 class TPictureImage;
 class TLauncherEntry;
 class TPositionBar;
+class TSoundPlayer;
 
 namespace velquin {
 class TAudioFile;
@@ -183,8 +182,7 @@ class TForm1 : public QMainWindow, public velquin::Host {
   bool SoundLoaded() const;
   // The time text of the loaded sound's duration.
   QString DurationText;
-  QMediaPlayer* FilterGraph1 = nullptr;
-  QAudioOutput* AudioOutput1 = nullptr;
+  TSoundPlayer* FilterGraph1 = nullptr;
   // The end of a sound and the played stretch (1 ms); the time text (100 ms).
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -197,8 +195,6 @@ class TForm1 : public QMainWindow, public velquin::Host {
   // The sound into the preview file; false when it holds no sound of this asset afterwards.
   bool WriteSoundPreview(const velquin::TAudioFile& sound);
   bool WriteMP3Preview(const std::filesystem::path& cdataFile);
-  // The player reported the end of the sound; Timer1 acts on it.
-  bool FEndOfMedia = false;
 
  private:
   void FilterCheckBoxClick(QCheckBox* box);

@@ -1,12 +1,15 @@
 // The sound preview on the real window with the real player: PCM, XAS and MP3 sounds load,
 // show their duration, play, pause, stop, loop and stop at their end; sounds that cannot be
-// previewed say so; another selection stops the sound and lets go of the preview file.
+// previewed say so; another selection stops the sound and lets go of the preview file; the
+// sample's sounds play through thirty times in a row.
+//
+// VELQUIN_EXPECT_SOUND_DEVICE=1 makes every play check that a sound device takes the samples
+// (scripts/test sets it once its sound server answers), =0 that the sound runs silent.
 
-#include <QAudioOutput>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -20,6 +23,7 @@
 
 #include "ShellTestSupport.h"
 #include "SoundBuilder.h"
+#include "SoundPlayer.h"
 #include "SoundPreview.h"
 #include "StreamBuilder.h"
 #include "TempDir.h"
@@ -35,8 +39,11 @@ namespace sound = velquin::test;
 
 namespace {
 
-// The player runs on its own threads; its verdicts may take a while on a busy machine.
+// A sound server may take its time before it plays a new stream (a null sink waits up to
+// 2 s), and a busy machine adds to it.
 constexpr int kPlayerTimeout = 20000;
+
+using TState = TSoundPlayer::TState;
 
 BuiltAsset Sound(const std::string& type, const std::string& id, uint32_t instanceId, Bytes instance, Bytes cdata) {
   BuiltAsset asset = MakeAsset(type, id, 0x900 + instanceId, instanceId);
@@ -108,6 +115,32 @@ class SoundPreviewTest : public QObject {
     QVERIFY(form.SoundLoaded());
   }
 
+  // While playing: a sound device takes the samples when one is expected, none when silence is.
+  static void CheckDevice(const TForm1& form) {
+    const QByteArray expected = qgetenv("VELQUIN_EXPECT_SOUND_DEVICE");
+    if (expected == "1") QVERIFY2(form.FilterGraph1->Audible(), "no sound device plays the sound");
+    if (expected == "0") QVERIFY2(!form.FilterGraph1->Audible(), "a sound device plays the sound");
+  }
+
+  // Waits for the end of a sound played without loop: stopped there with the play picture, the
+  // bar at its end and the time text at the full duration.
+  static void WaitForTheEnd(TForm1& form) {
+    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->State() == TState::Stopped && ShowsPicture(form, 0), kPlayerTimeout);
+    QCOMPARE(form.FilterGraph1->Position(), form.FilterGraph1->Duration());
+    QCOMPARE(form.DSTrackBar1->value(), form.DSTrackBar1->maximum());
+    QCOMPARE(form.DSTrackBar1->SelEnd(), form.DSTrackBar1->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(form.LabelSound->text(), form.DurationText + "/" + form.DurationText, 1000);
+  }
+
+  // Drags the position bar's knob to `ms`, as the user does: the player seeks on the release.
+  static void DragBarTo(TForm1& form, int ms) {
+    TPositionBar& bar = *form.DSTrackBar1;
+    const QPoint at(bar.width() / 2, bar.height() / 2);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, at);
+    bar.setValue(ms);  // as a drag leaves it
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, at);
+  }
+
  private slots:
   void init() { FDir = std::make_unique<velquin::test::TempDir>(); }
 
@@ -158,26 +191,35 @@ class SoundPreviewTest : public QObject {
     QVERIFY2(form.LabelSound->text().startsWith("0:00.000/"), qPrintable(form.LabelSound->text()));
     QVERIFY2(QRegularExpression(duration).match(form.DurationText).hasMatch(), qPrintable(form.DurationText));
     QCOMPARE(form.LabelSound->text(), "0:00.000/" + form.DurationText);
-    QCOMPARE(form.DSTrackBar1->maximum(), int(form.FilterGraph1->duration()));
+    QCOMPARE(form.DSTrackBar1->maximum(), int(form.FilterGraph1->Duration()));
     QCOMPARE(form.DSTrackBar1->value(), 0);
     QVERIFY(form.Timer1->isActive());
     QVERIFY(form.Timer2->isActive());
     QVERIFY(form.DSTrackBar1->FollowTimer().isActive());
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Stopped);
+    QCOMPARE(form.FilterGraph1->Position(), qint64(0));
     QVERIFY(ShowsPicture(form, 0));
 
     form.BitBtn1->click();
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::PlayingState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Playing);
     QVERIFY(ShowsPicture(form, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->position() > 0 || form.FilterGraph1->mediaStatus() == QMediaPlayer::EndOfMedia,
-                             kPlayerTimeout);
+    CheckDevice(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->Position() > 0, kPlayerTimeout);
     form.BitBtn1->click();
-    if (form.FilterGraph1->mediaStatus() != QMediaPlayer::EndOfMedia) {
-      QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::PausedState);
+    // Paused: the position holds, and play goes on from there.
+    if (form.FilterGraph1->State() == TState::Paused) {
       QVERIFY(ShowsPicture(form, 0));
+      const qint64 paused = form.FilterGraph1->Position();
+      QTest::qWait(60);
+      QCOMPARE(form.FilterGraph1->Position(), paused);
+      form.BitBtn1->click();
+      QCOMPARE(form.FilterGraph1->State(), TState::Playing);
+      QVERIFY(form.FilterGraph1->Position() >= paused);
+      QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->Position() > paused, kPlayerTimeout);
     }
     form.BitBtn2->click();
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Stopped);
+    QCOMPARE(form.FilterGraph1->Position(), qint64(0));
     QCOMPARE(form.DSTrackBar1->value(), 0);
     QCOMPARE(form.DSTrackBar1->SelEnd(), 0);
     QVERIFY(ShowsPicture(form, 0));
@@ -189,14 +231,14 @@ class SoundPreviewTest : public QObject {
     TForm1& form = Opened();
     Load(form, "AudioFile:Pcm");
     form.BitBtn1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 0), kPlayerTimeout);
-    QCOMPARE(form.FilterGraph1->mediaStatus(), QMediaPlayer::EndOfMedia);
-    QCOMPARE(form.DSTrackBar1->value(), form.DSTrackBar1->maximum());
-    QTRY_COMPARE_WITH_TIMEOUT(form.LabelSound->text(), form.DurationText + "/" + form.DurationText, kPlayerTimeout);
+    CheckDevice(form);
+    WaitForTheEnd(form);
+    QCOMPARE(form.LabelSound->text(), QString("0:00.300/0:00.300"));
     form.BitBtn1->click();
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::PlayingState);
-    QVERIFY(form.FilterGraph1->position() < 300);
+    QCOMPARE(form.FilterGraph1->State(), TState::Playing);
+    QVERIFY(form.FilterGraph1->Position() < 300);
     QVERIFY(ShowsPicture(form, 1));
+    form.BitBtn2->click();
   }
 
   // Loop on: at the end the sound starts again from 0 without a stop.
@@ -204,14 +246,23 @@ class SoundPreviewTest : public QObject {
     TForm1& form = Opened();
     form.CheckBoxSoundLoop->setChecked(true);
     Load(form, "AudioFile:Pcm");
-    int ends = 0;
-    connect(form.FilterGraph1, &QMediaPlayer::mediaStatusChanged, this, [&](QMediaPlayer::MediaStatus status) {
-      if (status == QMediaPlayer::EndOfMedia) ++ends;
+    int restarts = 0;
+    bool stopped = false;
+    qint64 last = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      const qint64 now = form.FilterGraph1->Position();
+      if (now < last) ++restarts;
+      last = now;
+      if (form.FilterGraph1->State() != TState::Playing || !ShowsPicture(form, 1)) stopped = true;
     });
     form.BitBtn1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ends >= 2, kPlayerTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(form.FilterGraph1->playbackState(), QMediaPlayer::PlayingState, kPlayerTimeout);
-    QVERIFY(ShowsPicture(form, 1));
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(restarts >= 2, 3 * kPlayerTimeout);
+    watch.stop();
+    QVERIFY(!stopped);
+    CheckDevice(form);
     form.BitBtn2->click();
   }
 
@@ -238,7 +289,7 @@ class SoundPreviewTest : public QObject {
     form.BitBtn1->click();
     form.BitBtn2->click();
     QVERIFY(!form.SoundLoaded());
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Stopped);
     QCOMPARE(form.LabelSound->text(), QString("Preview not available"));
     if (item == "AudioFile:Surround") QCOMPARE(velquin::test::ReadFileBytes(form.PreviewFileName), previous);
   }
@@ -248,11 +299,12 @@ class SoundPreviewTest : public QObject {
     Load(form, "AudioFile:Pcm");
     QTRY_VERIFY_WITH_TIMEOUT(OpenDescriptors(form.PreviewFileName) >= 1, kPlayerTimeout);
     form.BitBtn1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->position() > 0, kPlayerTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->Position() > 0, kPlayerTimeout);
     Select(form, "Weather:Rain");
     QCOMPARE(form.PanelContent->currentWidget(), static_cast<QWidget*>(form.PanelDefault));
     QVERIFY(!form.SoundLoaded());
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Stopped);
+    QCOMPARE(form.FilterGraph1->Position(), qint64(0));
     QCOMPARE(form.DSTrackBar1->value(), 0);
     QCOMPARE(form.DSTrackBar1->SelEnd(), 0);
     QVERIFY(ShowsPicture(form, 0));
@@ -269,8 +321,9 @@ class SoundPreviewTest : public QObject {
     QVERIFY(form.SoundPreviewPending);
     form.ListBox1DblClick();
     QVERIFY(form.SoundLoaded());
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::PlayingState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Playing);
     QVERIFY(ShowsPicture(form, 1));
+    CheckDevice(form);
     form.BitBtn2->click();
   }
 
@@ -284,9 +337,10 @@ class SoundPreviewTest : public QObject {
     bar.setValue(150);  // as a drag leaves it
     QTest::qWait(50);   // the bar's timer runs meanwhile
     QCOMPARE(bar.value(), 150);
-    QCOMPARE(form.FilterGraph1->position(), qint64(0));
+    QCOMPARE(form.FilterGraph1->Position(), qint64(0));
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, at);
-    QTRY_COMPARE_WITH_TIMEOUT(form.FilterGraph1->position(), qint64(150), kPlayerTimeout);
+    QCOMPARE(form.FilterGraph1->Position(), qint64(150));
+    QTest::qWait(20);
     QCOMPARE(bar.value(), 150);
   }
 
@@ -316,6 +370,67 @@ class SoundPreviewTest : public QObject {
     QVERIFY(!fs::exists(decoded.replace_extension(".wav")));
   }
 
+  // A seek while playing plays on from the new place.
+  void seekWhilePlaying() {
+    TForm1& form = Opened();
+    Load(form, "AudioFile:Xas");
+    form.BitBtn1->click();
+    DragBarTo(form, 200);
+    QCOMPARE(form.FilterGraph1->State(), TState::Playing);
+    QVERIFY(form.FilterGraph1->Position() >= 200);
+    CheckDevice(form);
+    WaitForTheEnd(form);
+  }
+
+  // Thirty loads and plays of the sample's sounds in a row, as a user goes through them: each
+  // plays, pauses and goes on, is dragged to its middle and plays on to its end.
+  void sampleSoundsPlayThroughThirtyTimes() {
+    FForm = shelltest::StartWindow(QString::fromUtf8(VELQUIN_SAMPLE_MANIFEST));
+    TForm1& form = *FForm;
+    QTRY_VERIFY(form.ListBox1->count() > 0);
+    const QStringList sounds = {"AudioFile:SampleChord", "AudioFile:SampleBeep"};
+    // The chord is XAS: whole frames of 128 samples.
+    const QStringList durations = {"0:01.004", "0:00.500"};
+    int played = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 30; ++i) {
+      const QByteArray at = "play " + QByteArray::number(i + 1) + " of 30, " + sounds[i % 2].toUtf8();
+      Select(form, sounds[i % 2]);
+      QTRY_VERIFY2_WITH_TIMEOUT(!form.ClickTimer->isActive() && !form.IsBusy(), at, kPlayerTimeout);
+      QVERIFY2(form.SoundLoaded(), at);
+      QCOMPARE(form.DurationText, durations[i % 2]);
+      QCOMPARE(form.LabelSound->text(), "0:00.000/" + form.DurationText);
+      const qint64 duration = form.FilterGraph1->Duration();
+
+      form.BitBtn1->click();
+      QVERIFY2(form.FilterGraph1->State() == TState::Playing, at);
+      CheckDevice(form);
+      QTRY_VERIFY2_WITH_TIMEOUT(form.FilterGraph1->Position() >= 50, at, kPlayerTimeout);
+      form.BitBtn1->click();
+      QVERIFY2(form.FilterGraph1->State() == TState::Paused && ShowsPicture(form, 0), at);
+      const qint64 paused = form.FilterGraph1->Position();
+      QVERIFY2(paused < duration / 2, at);
+      QTest::qWait(30);
+      QVERIFY2(form.FilterGraph1->Position() == paused, at);
+      form.BitBtn1->click();
+      QVERIFY2(form.FilterGraph1->State() == TState::Playing && ShowsPicture(form, 1), at);
+      QTRY_VERIFY2_WITH_TIMEOUT(form.FilterGraph1->Position() > paused, at, kPlayerTimeout);
+
+      DragBarTo(form, static_cast<int>(duration / 2));
+      QVERIFY2(form.FilterGraph1->State() == TState::Playing, at);
+      QVERIFY2(form.FilterGraph1->Position() >= duration / 2, at);
+      QTRY_VERIFY2_WITH_TIMEOUT(form.FilterGraph1->State() == TState::Stopped && ShowsPicture(form, 0), at,
+                                kPlayerTimeout);
+      QVERIFY2(form.FilterGraph1->Position() == duration, at);
+      QVERIFY2(form.DSTrackBar1->value() == form.DSTrackBar1->maximum(), at);
+      QTRY_COMPARE_WITH_TIMEOUT(form.LabelSound->text(), form.DurationText + "/" + form.DurationText, 1000);
+      ++played;
+    }
+    QCOMPARE(played, 30);
+    qInfo("30 plays in %lld ms", static_cast<long long>(clock.elapsed()));
+  }
+
   // A screenshot under Xvfb of the sample's XAS chord half played (VELQUIN_SCREENSHOT names the
   // PNG, VELQUIN_SCREENSHOT_MANIFEST the sample stream).
   void sampleSoundScreenshot() {
@@ -327,7 +442,7 @@ class SoundPreviewTest : public QObject {
     QTRY_VERIFY(FForm->ListBox1->count() > 0);
     Select(*FForm, "AudioFile:SampleChord");
     FForm->ListBox1DblClick();
-    QTRY_VERIFY_WITH_TIMEOUT(FForm->FilterGraph1->position() > 400, kPlayerTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->FilterGraph1->Position() > 400, kPlayerTimeout);
     FForm->BitBtn1Click();
     QTest::qWait(200);
     QVERIFY(FForm->screen()->grabWindow(FForm->winId()).save(target, "PNG"));
@@ -339,7 +454,8 @@ class SoundPreviewTest : public QObject {
     Load(form, "AudioFile:Pcm");
     form.BitBtn1->click();
     form.StopSound();
-    QCOMPARE(form.FilterGraph1->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(form.FilterGraph1->State(), TState::Stopped);
+    QCOMPARE(form.FilterGraph1->Position(), qint64(0));
     QVERIFY(form.SoundLoaded());
     QVERIFY(ShowsPicture(form, 0));
   }
