@@ -56,9 +56,7 @@ void TForm1::ReadStartSettings() {
                      ini.ReadInteger("GUI", "ManifestRightRowHeight", PanelContent->minimumHeight())};
 
   ExtractDirectory = WithoutTrailingSeparator(ini.ReadString("Directories", "Extract", "Desktop"));
-  OpenDialog1->selectFile(QString());
   FOpenStartFolder = ToQString(WithoutTrailingSeparator(ini.ReadString("Directories", "Open", "")));
-  if (!FOpenStartFolder.isEmpty()) OpenDialog1->setDirectory(FOpenStartFolder);
   EditFilter->setText(ToQString(ini.ReadString("Filter", "Text", "")));
   FilterText = EditFilter->text();
   FSettingsRead = true;

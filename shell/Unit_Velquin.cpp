@@ -301,11 +301,6 @@ void TForm1::CreateControls() {
   SetBackgroundColor(0);
 
   // Non-visual components.
-  OpenDialog1 = Named(new QFileDialog(this), "OpenDialog1");
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setDefaultSuffix("manifest");
-  OpenDialog1->setNameFilters({"Manifest file (*.manifest)", "All files (*)"});
   ClickTimer = Named(new QTimer(this), "ClickTimer");
   ClickTimer->setSingleShot(true);
   ColorDialog1 = Named(new QColorDialog(this), "ColorDialog1");
@@ -591,17 +586,32 @@ void TForm1::MMFileOpenClick() {
   EnterBusy();
   try {
     StopSoundPreview();
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-      const QString fileName = OpenDialog1->selectedFiles().constFirst();
-      FOpenPickedFolder = QFileInfo(fileName).absolutePath();
-      OpenDialog1->setDirectory(FOpenPickedFolder);
-      OpenDialog1->selectFile(QFileInfo(fileName).fileName());
-      OpenManifest(ToPath(fileName));
-    }
+    const QString fileName = RunOpenDialog();
+    if (!fileName.isEmpty()) OpenManifest(ToPath(fileName));
   } catch (...) {
     ReportException(std::current_exception());
   }
   LeaveBusy();
+}
+
+QString TForm1::RunOpenDialog() {
+  // Made anew for each opening from the kept folder and file name, so that nothing of it
+  // outlives the command: its completion list would pop up over the window once the folder it
+  // completes from has finished loading.
+  QFileDialog OpenDialog1(this);
+  OpenDialog1.setObjectName("OpenDialog1");
+  OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+  OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1.setDefaultSuffix("manifest");
+  OpenDialog1.setNameFilters({"Manifest file (*.manifest)", "All files (*)"});
+  const QString folder = FOpenPickedFolder.isEmpty() ? FOpenStartFolder : FOpenPickedFolder;
+  if (!folder.isEmpty()) OpenDialog1.setDirectory(folder);
+  if (!FOpenFileName.isEmpty()) OpenDialog1.selectFile(FOpenFileName);
+  if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) return {};
+  const QString fileName = OpenDialog1.selectedFiles().constFirst();
+  FOpenPickedFolder = QFileInfo(fileName).absolutePath();
+  FOpenFileName = QFileInfo(fileName).fileName();
+  return fileName;
 }
 
 void TForm1::MMFileExitClick() { close(); }

@@ -28,7 +28,6 @@
 
 class QCheckBox;
 class QColorDialog;
-class QFileDialog;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -114,6 +113,8 @@ class TForm1 : public QMainWindow, public velquin::Host {
   bool FormShortCut(QWidget* focus, QKeyEvent* key);
   void FormResize();
   void MMFileOpenClick();
+  // The open dialog: the file picked, or empty when none was.
+  QString RunOpenDialog();
   void MMFileExitClick();
   void MMHelpInfoClick();
 
@@ -243,7 +244,6 @@ class TForm1 : public QMainWindow, public velquin::Host {
   QPushButton* BitBtn1 = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QCheckBox* CheckBoxSoundLoop = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;
   QColorDialog* ColorDialog1 = nullptr;
   QTimer* ClickTimer = nullptr;
 
@@ -317,10 +317,11 @@ class TForm1 : public QMainWindow, public velquin::Host {
   int FProgressShown = 0;
   // Left column width and the two memo heights from the settings, applied at the first showing.
   std::array<int, 3> FStartPaneSizes{};
-  // The open dialog's start folder from the settings, and the folder of the file picked in it
-  // during this run (empty: none picked).
+  // The open dialog's start folder from the settings, and the folder and name of the file
+  // picked in it during this run (empty: none picked).
   QString FOpenStartFolder;
   QString FOpenPickedFolder;
+  QString FOpenFileName;
   QElapsedTimer FPumpClock;
   std::unique_ptr<THeldFile> FEALayer3Lock;
   std::unique_ptr<THeldFile> FLibMpg123Lock;

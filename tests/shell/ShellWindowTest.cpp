@@ -167,6 +167,62 @@ class ShellWindowTest : public QObject {
     QVERIFY(ReadText(SettingsFile()).starts_with("[Directories]\nOpen=" + picked.Path().string() + "\n"));
   }
 
+  // File > Open twice, typing each path into the name field and pressing Enter, as a user does:
+  // the second dialog offers the file picked first selected, so the typed path replaces it, and
+  // no completion list is left over the window once a dialog has closed.
+  void openDialogTwiceByTypingPaths() {
+    velquin::test::TempDir first, second;
+    velquin::test::StreamSpec layout;
+    layout.Assets = {velquin::test::MakeAsset("Weather", "Rain", 0x900, 1)};
+    const fs::path a = first / "first.manifest", b = second / "second.manifest";
+    velquin::test::WriteStream(a, layout);
+    velquin::test::WriteStream(b, layout);
+    auto form = StartWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    struct TShown {
+      QString Name, Selected;
+    };
+    std::vector<TShown> shown;
+    QString typing;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || typing.isEmpty()) return;
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      shown.push_back({name->text(), name->selectedText()});
+      const QString path = std::exchange(typing, QString());
+      QTest::keyClicks(name, path, Qt::NoModifier, 5);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    watcher.start();
+    const auto noListLeft = [] {
+      // The folder the list completes from may finish loading after the dialog has gone.
+      QTest::qWait(300);
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::Popup) return false;
+      return QApplication::activePopupWidget() == nullptr;
+    };
+
+    typing = QString::fromStdString(a.string());
+    form->MMFileOpen->trigger();
+    QVERIFY(form->MManifestInfo->toPlainText().startsWith("File: " + QString::fromStdString(a.string()) + "\n"));
+    QVERIFY(noListLeft());
+
+    typing = QString::fromStdString(b.string());
+    form->MMFileOpen->trigger();
+    watcher.stop();
+    QCOMPARE(shown.size(), size_t(2));
+    QCOMPARE(shown[1].Name, QString("first.manifest"));
+    QCOMPARE(shown[1].Selected, QString("first.manifest"));
+    QVERIFY2(form->MManifestInfo->toPlainText().startsWith("File: " + QString::fromStdString(b.string()) + "\n"),
+             qPrintable(form->MManifestInfo->toPlainText().left(200)));
+    QVERIFY(noListLeft());
+    QVERIFY(!form->IsBusy());
+  }
+
   void menuItemsAndShortcuts() {
     auto form = StartWindow();
     struct Row {
