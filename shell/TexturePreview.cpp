@@ -44,9 +44,19 @@ class TEventHook : public QObject {
 
 bool IsResize(QEvent* event) { return event->type() == QEvent::Resize; }
 
-bool IsLeftClick(QEvent* event) {
-  return event->type() == QEvent::MouseButtonRelease &&
-         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+// A click on `widget`: the left button pressed on it and released inside it again (the release
+// of a press reaches the pressed widget wherever the pointer is by then).
+std::function<bool(QEvent*)> LeftClickOn(QWidget* widget) {
+  return [widget, pressed = false](QEvent* event) mutable {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressed = true;
+      return false;
+    }
+    return std::exchange(pressed, false) && widget->rect().contains(mouse->position().toPoint());
+  };
 }
 
 // The DDS bytes of a texture as the preview takes them: a "Texture" stores their length at
@@ -98,7 +108,7 @@ void TForm1::ConnectTexturePreview() {
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
   connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
   connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
-  new TEventHook(PanelColor, IsLeftClick, [this] { PanelColorClick(); });
+  new TEventHook(PanelColor, LeftClickOn(PanelColor), [this] { PanelColorClick(); });
   // The visible area also changes when a scroll bar comes or goes.
   new TEventHook(ScrollBox1, IsResize, [this] { ScrollBox1Resize(); });
   new TEventHook(ScrollBox1->viewport(), IsResize, [this] { ScrollBox1Resize(); });

@@ -415,6 +415,50 @@ class TexturePreviewTest : public QObject {
     QVERIFY(!form.IsBusy());
   }
 
+  // The swatch opens the dialog for a click only: the left button pressed and released inside
+  // it; pressing it and letting go elsewhere leaves it alone.
+  void swatchOpensOnlyForAClickInsideIt_data() {
+    QTest::addColumn<QList<QPoint>>("moves");  // the pointer's way after the press, as offsets from the centre
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("click") << QList<QPoint>{} << int(Qt::LeftButton) << true;
+    QTest::newRow("moved inside") << QList<QPoint>{{5, 3}} << int(Qt::LeftButton) << true;
+    QTest::newRow("dragged out") << QList<QPoint>{{40, 0}, {90, 30}} << int(Qt::LeftButton) << false;
+    QTest::newRow("dragged out and back") << QList<QPoint>{{60, 0}, {2, 1}} << int(Qt::LeftButton) << true;
+    QTest::newRow("right button") << QList<QPoint>{} << int(Qt::RightButton) << false;
+  }
+  void swatchOpensOnlyForAClickInsideIt() {
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(int, button);
+    QFETCH(bool, opens);
+    TForm1& form = Opened({});
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ShowPreviewPanel(form.PanelTexture);
+    QWidget* swatch = form.PanelColor;
+    int dialogs = 0;
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+        ++dialogs;
+        dialog->reject();
+      }
+    });
+    closer.start();
+    const QPoint centre = swatch->rect().center();
+    QPoint at = centre;
+    QTest::mousePress(swatch, Qt::MouseButton(button), {}, at);
+    for (const QPoint& offset : moves) {
+      at = centre + offset;
+      QTest::mouseMove(swatch, at);
+    }
+    QTest::mouseRelease(swatch, Qt::MouseButton(button), {}, at);
+    QTest::qWait(50);
+    closer.stop();
+    QCOMPARE(dialogs, opens ? 1 : 0);
+    QVERIFY(!form.IsBusy());
+  }
+
   // A texture of the sample stream on the real window (xcb under Xvfb); see the README.
   void sampleTextureScreenshot() {
     const QString target = qEnvironmentVariable("VELQUIN_SCREENSHOT");
