@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DdsImage.h"
+#include "audio/AudioFile.h"
 #include "ExtractSources.h"
 #include "SoundBuilder.h"
 #include "FuzzSupport.h"
@@ -205,6 +206,18 @@ int main(int argc, char** argv) {
     WriteSeed(dds, "dds" + std::to_string(d++), MakeDds(cube));
   }
 
+  // Sound files of the preview: WAV files as the program writes them and MP3 frames.
+  {
+    const fs::path sounds = corpus / "fuzz_sound_file_decoder";
+    for (const uint32_t channels : {1u, 2u}) {
+      const auto tone = velquin::test::Tone(440, 22050, 64, channels);
+      Bytes wav = velquin::WAVHeader(channels, 22050, static_cast<uint32_t>(tone.size() * 2));
+      for (const int16_t sample : tone) velquin::AppendU16(wav, static_cast<uint16_t>(sample));
+      WriteSeed(sounds, "wav" + std::to_string(channels), wav);
+    }
+    WriteSeed(sounds, "mp3", velquin::test::SilentMP3(3));
+  }
+
   // Extract Assets takes the same streams.
   fs::create_directories(assets);
   for (const auto& entry : fs::directory_iterator(extract))
@@ -213,7 +226,7 @@ int main(int argc, char** argv) {
   // Dictionary: the converted type names and the magic values of the formats.
   std::ofstream dict(argv[2], std::ios::binary);
   for (const std::string_view type : velquin::SourceAssetTypes) dict << '"' << type << ":\"\n";
-  for (const char* word : {"DDS ", "DXT1", "DXT3", "DXT5", "RIFF", "WAVE", "fmt ", "data", "Apt Data", ".manifest",
+  for (const char* word : {"DDS ", "DXT1", "DXT3", "DXT5", "RIFF", "WAVE", "fmt ", "data", "Xing", "\\xFF\\xFB", "Apt Data", ".manifest",
                            "cdata", "Texture:", "AudioFile:", "OnDemandTexture:"})
     dict << '"' << word << "\"\n";
   // Little-endian words: the hash-bin layout, the DDS header size, the manifest versions.
