@@ -97,9 +97,11 @@ TPcmSound DecodeMPEG(std::span<const uint8_t> file, Host* host) {
       continue;
     }
     const size_t count = done / 2;
-    const size_t start = sound.Samples.size();
-    sound.Samples.resize(start + count);
-    std::memcpy(sound.Samples.data() + start, chunk.data(), count * 2);
+    if (count > 0) {
+      const size_t start = sound.Samples.size();
+      sound.Samples.resize(start + count);
+      std::memcpy(sound.Samples.data() + start, chunk.data(), count * 2);
+    }
     if (result != MPG123_OK) break;  // the end of the data, or a stream that decodes no further
     // A turn per block of about a second of sound.
     if (host) host->Pump();

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusedCase{"short_format", Wave(Chunk("fmt ", Bytes(14, 1)) + Chunk("data", kFourSamples))},
                     TRefusedCase{"no_format", Wave(Chunk("data", kFourSamples))},
                     TRefusedCase{"no_data", Wave(Chunk("fmt ", Format(1, 1, 8000, 16)))},
+                    // Found by fuzzing: no block of samples at all (the sanitizer build runs it).
                     TRefusedCase{"empty", Bytes{}},
                     TRefusedCase{"no_mpeg_frame", Bytes(4000, 0x55)}),
     [](const auto& param) { return std::string(param.param.Name); });
