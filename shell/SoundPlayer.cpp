@@ -57,8 +57,10 @@ qint64 TSoundPlayer::Position() const {
 
 uint64_t TSoundPlayer::PlayedFrames() const {
   if (!FInRun) return 0;
-  const qint64 us = FSink ? FSink->processedUSecs()
-                          : FSilentUs + (FSilentClock.isValid() ? FSilentClock.nsecsElapsed() / 1000 : 0);
+  // A device that fails forgets what it had played: the run keeps the most it reported.
+  if (FSink) FDeviceUs = std::max(FDeviceUs, FSink->processedUSecs());
+  const qint64 us =
+      FSink ? FDeviceUs : FSilentUs + (FSilentClock.isValid() ? FSilentClock.nsecsElapsed() / 1000 : 0);
   // Rounded to the nearest frame: the device counts whole frames, given back in whole
   // microseconds rounded down.
   return (static_cast<uint64_t>(std::max<qint64>(us, 0)) * FSound.SampleRate + 500000) / 1000000;
@@ -103,6 +105,7 @@ void TSoundPlayer::Stop() {
 
 void TSoundPlayer::StartRun() {
   FInRun = true;
+  FDeviceUs = 0;
   FSilentUs = 0;
   FSilentClock.invalidate();
   const uint64_t first = FRunStart * FSound.ChannelCount;
@@ -130,6 +133,7 @@ void TSoundPlayer::StartRun() {
 
 void TSoundPlayer::EndRun() {
   FInRun = false;
+  FDeviceUs = 0;
   FSilentUs = 0;
   FSilentClock.invalidate();
   if (!FSink) return;

@@ -62,6 +62,8 @@ class TSoundPlayer : public QObject {
   bool FInRun = false;
   // The device of the present run, with the samples it reads as its child; null: silent.
   QAudioSink* FSink = nullptr;
+  // The most the device has reported played in this run, in microseconds.
+  mutable qint64 FDeviceUs = 0;
   // The silent run's clock: time played before the last pause, and since the last start.
   qint64 FSilentUs = 0;
   QElapsedTimer FSilentClock;

@@ -10,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -429,6 +431,51 @@ class SoundPreviewTest : public QObject {
     }
     QCOMPARE(played, 30);
     qInfo("30 plays in %lld ms", static_cast<long long>(clock.elapsed()));
+  }
+
+  // A sound server that goes away in the middle of a play: the sound plays on silent from where
+  // the device got to, up to its end. It runs alone in its process, with a server of its own
+  // that it stops (VELQUIN_PRIVATE_SOUND_SERVER=1; a ctest entry of its own).
+  void playsOnSilentWhenTheServerGoesAway() {
+    if (qEnvironmentVariableIsEmpty("VELQUIN_PRIVATE_SOUND_SERVER")) QSKIP("runs alone, with a sound server of its own");
+    const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
+    if (pulseaudio.isEmpty()) QSKIP("no pulseaudio program");
+    velquin::test::TempDir runtime;
+    fs::permissions(runtime.Path(), fs::perms::owner_all);
+    const QString socket = QString::fromStdString((runtime / "native").string());
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path().string()));
+    server.setProcessEnvironment(environment);
+    server.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
+                              "--load=module-null-sink sink_name=velquin_null",
+                              "--load=module-native-protocol-unix socket=" + socket});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(socket.toStdString()), kPlayerTimeout);
+    // Before the first play, when the player first looks for a device.
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+
+    FForm = shelltest::StartWindow(QString::fromUtf8(VELQUIN_SAMPLE_MANIFEST));
+    TForm1& form = *FForm;
+    QTRY_VERIFY(form.ListBox1->count() > 0);
+    Load(form, "AudioFile:SampleChord");
+    form.BitBtn1->click();
+    QVERIFY(form.FilterGraph1->Audible());
+    QTRY_VERIFY_WITH_TIMEOUT(form.FilterGraph1->Position() >= 100, kPlayerTimeout);
+    qint64 last = form.FilterGraph1->Position();
+    bool wentBack = false;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      wentBack = wentBack || form.FilterGraph1->Position() < last;
+      last = form.FilterGraph1->Position();
+    });
+    watch.start();
+    server.kill();
+    QVERIFY(server.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.FilterGraph1->Audible(), kPlayerTimeout);
+    WaitForTheEnd(form);
+    QVERIFY(!wentBack);
   }
 
   // A screenshot under Xvfb of the sample's XAS chord half played (VELQUIN_SCREENSHOT names the
