@@ -15,7 +15,6 @@
 #include <cstdio>
 
 #include "ManifestState.h"
-#include "QtText.h"
 #include "SoundPlayer.h"
 #include "Unit_Velquin.h"
 #include "audio/AudioFile.h"

@@ -113,8 +113,6 @@ class TForm1 : public QMainWindow, public velquin::Host {
   bool FormShortCut(QWidget* focus, QKeyEvent* key);
   void FormResize();
   void MMFileOpenClick();
-  // The open dialog: the file picked, or empty when none was.
-  QString RunOpenDialog();
   void MMFileExitClick();
   void MMHelpInfoClick();
 
@@ -289,6 +287,8 @@ class TForm1 : public QMainWindow, public velquin::Host {
   // Hands the last texture's picture to Image1, with its alpha or opaque by "Transparency".
   void ShowPreviewPicture();
   void CreateMenu();
+  // The open dialog: the file picked, or empty when none was.
+  QString RunOpenDialog();
   void StartFiles();
   void CloseFiles();
   void ReadStartSettings();
