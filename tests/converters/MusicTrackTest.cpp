@@ -6,6 +6,7 @@
 
 #include "DdsImage.h"
 #include "ExtractFixture.h"
+#include "SoundBuilder.h"
 #include "audio/MusicTrack.h"
 
 namespace velquin {
@@ -15,48 +16,10 @@ namespace fs = std::filesystem;
 using test::BuiltAsset;
 using test::HeadlessHost;
 
-struct TrackSpec {
-  Bytes Data;
-  uint8_t ChannelCount = 2;
-  // A gap of 64 bytes (first word 0) in front of this track; the first track has none.
-  bool GapBefore = false;
-};
+using test::MusicContainer;
+using test::MusicTrackSpec;
 
 Bytes Track(uint8_t fill, size_t size) { return Bytes(size, fill); }
-
-// A container whose file headers stand at fileHeaderOffset (padding of 0xCC before them) with
-// `fillerGroups` zero groups behind them. Every field the conversion must not follow is filled
-// with something that would mislead it.
-Bytes MusicContainer(const std::vector<TrackSpec>& tracks, uint32_t fileHeaderOffset, int fillerGroups) {
-  Bytes out;
-  test::PutU32(out, 0xAAAAAAAA);
-  test::PutU32(out, static_cast<uint32_t>(tracks.size()));
-  for (int k = 0; k < 8; ++k) test::PutU32(out, 0xBBBBBBBB);
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    for (uint32_t value : {0x1111u, uint32_t(i), 0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF2u,
-                           uint32_t(tracks[i].Data.size()), 0xFFFFFFF3u})
-      test::PutU32(out, value);
-  }
-  if (out.size() > fileHeaderOffset) throw std::logic_error("the entries reach past the file headers");
-  out.resize(fileHeaderOffset, 0xCC);
-  for (const TrackSpec& track : tracks) {
-    out.push_back(0x05);
-    out.push_back(track.ChannelCount);
-    for (int k = 0; k < 14; ++k) out.push_back(0xDD);
-  }
-  for (int g = 0; g < fillerGroups; ++g) {
-    test::PutU32(out, 0);
-    for (int k = 0; k < 12; ++k) out.push_back(0xDD);
-  }
-  for (const TrackSpec& track : tracks) {
-    if (track.GapBefore) {
-      test::PutU32(out, 0);
-      for (int k = 0; k < 60; ++k) out.push_back(0xEE);
-    }
-    out.insert(out.end(), track.Data.begin(), track.Data.end());
-  }
-  return out;
-}
 
 // One call of the stand-in decoder: its arguments, with the output file shown as "<out>".
 using TCall = std::vector<std::string>;
@@ -124,7 +87,7 @@ class MusicTrackTest : public test::ExtractCommandTest {
 // none before the third; channel counts 4, 5, 4 give "-mc" for the second only.
 TEST_F(MusicTrackTest, ThreeTracksBecomeThreeWavFilesAndNothingElse) {
   WriteWavingDecoder();
-  const std::vector<TrackSpec> tracks{{Track(0x41, 10), 4}, {Track(0x42, 7), 5, true}, {Track(0x43, 5), 4}};
+  const std::vector<MusicTrackSpec> tracks{{Track(0x41, 10), 4}, {Track(0x42, 7), 5, true}, {Track(0x43, 5), 4}};
   OpenMusic(MusicContainer(tracks, 256, 2));
   Extract();
   EXPECT_EQ(Host.Calls, (std::vector<std::string>{"start 1 Extracting Sources:", "step", "end"}));
@@ -144,7 +107,7 @@ TEST_F(MusicTrackTest, FileHeadersStartAtTheNextMultipleOf256) {
   };
   for (const Case c : {Case{9, 512}, Case{26, 768}}) {
     SCOPED_TRACE(c.Tracks);
-    std::vector<TrackSpec> tracks;
+    std::vector<MusicTrackSpec> tracks;
     for (int i = 0; i < c.Tracks; ++i)
       tracks.push_back({Track(static_cast<uint8_t>(0x50 + i), 5 + i), static_cast<uint8_t>(i == c.Tracks - 1 ? 6 : 1),
                         i % 2 == 1});

@@ -7,6 +7,7 @@
 #include "ExpectedDeclaration.h"
 #include "StreamBuilder.h"
 #include "StringHashTable.h"
+#include "StringHashTableInstance.h"
 
 namespace velquin {
 namespace {
@@ -25,30 +26,8 @@ TManifestAsset Entry(uint32_t typeHash, uint32_t instanceDataSize) {
   return entry;
 }
 
-struct Text {
-  uint32_t Hash;
-  uint32_t Length;
-  uint32_t Offset;
-};
-
-// Instance data: the header of the layout, the entry table, then `texts` as the text area.
-// Text offsets in `entries` count from the start of the text area.
-Bytes Table(bool withKind, uint32_t kind, const std::vector<Text>& entries, const std::string& texts) {
-  const uint32_t headerSize = withKind ? 16 : 12;
-  const uint32_t textArea = headerSize + 12 * static_cast<uint32_t>(entries.size());
-  Bytes data;
-  PutU32(data, 0xCCCCCCCC);
-  if (withKind) PutU32(data, kind);
-  PutU32(data, static_cast<uint32_t>(entries.size()));
-  PutU32(data, headerSize);
-  for (const auto& e : entries) {
-    PutU32(data, e.Hash);
-    PutU32(data, e.Length);
-    PutU32(data, textArea + e.Offset);
-  }
-  PutBytes(data, texts);
-  return data;
-}
+using Text = test::StringHashEntry;
+constexpr auto Table = test::StringHashTableInstance;
 
 std::string Convert(uint32_t typeHash, const Bytes& data, test::HeadlessHost& host) {
   std::istringstream source(std::string(data.begin(), data.end()), std::ios::binary);

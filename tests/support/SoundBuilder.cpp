@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "StreamBuilder.h"
 
@@ -169,6 +170,37 @@ Bytes SilentMP3(uint32_t frames) {
   for (uint32_t i = 0; i < frames; ++i) {
     out.insert(out.end(), kHeader, kHeader + 4);
     out.resize(out.size() + kFrameSize - 4, 0);
+  }
+  return out;
+}
+
+Bytes MusicContainer(const std::vector<MusicTrackSpec>& tracks, uint32_t fileHeaderOffset, int fillerGroups) {
+  Bytes out;
+  PutU32(out, 0xAAAAAAAA);
+  PutU32(out, static_cast<uint32_t>(tracks.size()));
+  for (int k = 0; k < 8; ++k) PutU32(out, 0xBBBBBBBB);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    for (uint32_t value : {0x1111u, uint32_t(i), 0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF2u,
+                           uint32_t(tracks[i].Data.size()), 0xFFFFFFF3u})
+      PutU32(out, value);
+  }
+  if (out.size() > fileHeaderOffset) throw std::logic_error("the entries reach past the file headers");
+  out.resize(fileHeaderOffset, 0xCC);
+  for (const MusicTrackSpec& track : tracks) {
+    out.push_back(0x05);
+    out.push_back(track.ChannelCount);
+    for (int k = 0; k < 14; ++k) out.push_back(0xDD);
+  }
+  for (int g = 0; g < fillerGroups; ++g) {
+    PutU32(out, 0);
+    for (int k = 0; k < 12; ++k) out.push_back(0xDD);
+  }
+  for (const MusicTrackSpec& track : tracks) {
+    if (track.GapBefore) {
+      PutU32(out, 0);
+      for (int k = 0; k < 60; ++k) out.push_back(0xEE);
+    }
+    out.insert(out.end(), track.Data.begin(), track.Data.end());
   }
   return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Sounds for the tests, the benchmarks and the sample: the instance data of "AudioFile" and
-// "AudioFileMP3Passthrough" assets, their cdata files, an XAS ADPCM encoder, and a short MP3
-// of silent frames.
+// Sounds for the tests, the benchmarks, the sample and the fuzzing seeds: the instance data of
+// "AudioFile" and "AudioFileMP3Passthrough" assets, their cdata files, an XAS ADPCM encoder, a
+// short MP3 of silent frames and the music track containers of "PathMusicTrack" assets.
 
 #include <cstdint>
 #include <span>
@@ -49,5 +49,17 @@ std::vector<int16_t> Tone(double frequency, uint32_t sampleRate, uint32_t sample
 // and zeroed side information and data each, 26.1 ms a frame; before them a frame that tells
 // the frame count ("Xing").
 Bytes SilentMP3(uint32_t frames);
+
+struct MusicTrackSpec {
+  Bytes Data;
+  uint8_t ChannelCount = 2;
+  // A gap of 64 bytes (first word 0) in front of this track; the first track has none.
+  bool GapBefore = false;
+};
+
+// A music track container whose file headers stand at fileHeaderOffset (padding of 0xCC before
+// them) with `fillerGroups` zero groups behind them. Every field the conversion must not follow
+// is filled with something that would mislead it.
+Bytes MusicContainer(const std::vector<MusicTrackSpec>& tracks, uint32_t fileHeaderOffset, int fillerGroups);
 
 }  // namespace velquin::test
