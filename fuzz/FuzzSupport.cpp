@@ -39,21 +39,33 @@ const fs::path& PrivateFolder() {
   return folder.Path;
 }
 
+namespace {
+
+constexpr size_t kExtractHeaderSize = 20;
+
+}  // namespace
+
 std::optional<TExtractInput> DecodeExtractInput(std::span<const uint8_t> data) {
-  if (data.size() < 13) return std::nullopt;
+  if (data.size() < kExtractHeaderSize) return std::nullopt;
   TExtractInput input;
   input.Type = data[0];
   input.TypeHash = ReadU32(data, 1);
-  const auto take = [&](size_t length, size_t& at) {
+  input.ReferenceCount = ReadU16(data, 13);
+  input.OtherType = data[15];
+  input.OtherNameLength = ReadU16(data, 16);
+  input.OtherNameByte = data[18];
+  size_t at = kExtractHeaderSize;
+  const auto take = [&](size_t length) {
     const size_t n = std::min(length, data.size() - at);
-    Bytes part(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    const auto part = data.subspan(at, n);
     at += n;
-    return part;
+    return Bytes(part.begin(), part.end());
   };
-  size_t at = 13;
-  input.Instance = take(ReadU32(data, 5), at);
-  input.Relocation = take(ReadU32(data, 9), at);
-  input.Cdata = take(data.size(), at);
+  const Bytes suffix = take(data[19]);
+  input.NameSuffix.assign(suffix.begin(), suffix.end());
+  input.Instance = take(ReadU32(data, 5));
+  input.Relocation = take(ReadU32(data, 9));
+  input.Cdata = take(data.size());
   return input;
 }
 
@@ -62,6 +74,12 @@ Bytes EncodeExtractInput(const TExtractInput& input) {
   test::PutU32(out, input.TypeHash);
   test::PutU32(out, static_cast<uint32_t>(input.Instance.size()));
   test::PutU32(out, static_cast<uint32_t>(input.Relocation.size()));
+  AppendU16(out, input.ReferenceCount);
+  out.push_back(input.OtherType);
+  AppendU16(out, input.OtherNameLength);
+  out.push_back(input.OtherNameByte);
+  out.push_back(static_cast<uint8_t>(std::min<size_t>(input.NameSuffix.size(), 255)));
+  test::PutBytes(out, input.NameSuffix.substr(0, 255));
   out.insert(out.end(), input.Instance.begin(), input.Instance.end());
   out.insert(out.end(), input.Relocation.begin(), input.Relocation.end());
   out.insert(out.end(), input.Cdata.begin(), input.Cdata.end());
@@ -69,31 +87,49 @@ Bytes EncodeExtractInput(const TExtractInput& input) {
 }
 
 test::StreamSpec ExtractStream(const TExtractInput& input) {
-  const std::string type(SourceAssetTypes[input.Type % SourceAssetTypes.size()]);
-  test::BuiltAsset asset = test::MakeAsset(type, "Fuzz", 0x1000, 0x2000);
+  const auto typeName = [](uint8_t index) { return std::string(SourceAssetTypes[index % SourceAssetTypes.size()]); };
+  test::BuiltAsset asset = test::MakeAsset(typeName(input.Type), "Fuzz" + input.NameSuffix, 0x1000, 0x2000);
   asset.TypeHash = input.TypeHash;
   asset.Instance = input.Instance;
   asset.Relocation = input.Relocation;
-  asset.Cdata = input.Cdata;
-  asset.References = {{0x1000, 0x2000}, {0x3000, 0x4000}};
+  if (!input.Cdata.empty()) asset.Cdata = input.Cdata;
+  asset.References.assign(input.ReferenceCount, {0x3000, 0x4000});
+  if (!asset.References.empty()) asset.References[0] = {0x1000, 0x2000};
+  test::BuiltAsset other = test::MakeAsset(typeName(input.OtherType),
+                                           std::string(input.OtherNameLength, static_cast<char>(input.OtherNameByte)),
+                                           0x3000, 0x4000);
   test::StreamSpec layout;
-  layout.Assets = {asset, test::MakeAsset("Texture", "Other", 0x3000, 0x4000)};
+  layout.Assets = {std::move(asset), std::move(other)};
   return layout;
 }
+
+namespace {
+
+// The stand-in decoder lies beside the harness.
+fs::path StandInDecoder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self.parent_path() / "velquin_fuzz_decoder";
+}
+
+}  // namespace
 
 int RunExtractCommand(std::span<const uint8_t> data, TExtractCommand command) {
   const auto input = DecodeExtractInput(data);
   if (!input) return -1;  // too short: keep it out of the corpus
-  // The same few names every time: each run replaces the files of the one before.
+  static const fs::path decoder = StandInDecoder();
+  // The input files keep their names from run to run; the output folder starts empty each time,
+  // since the names of what is written follow the input.
   const fs::path in = PrivateFolder() / "in";
   const fs::path out = PrivateFolder() / "out";
+  fs::remove_all(out);
   fs::create_directories(out);
   test::WriteStream(in / "s.manifest", ExtractStream(*input));
   TFuzzHost host(out);
   const ManifestState state = LoadManifest(in / "s.manifest", host);
   std::vector<const TAssetIndex*> all;
   for (const auto& entry : state.AssetNameList) all.push_back(entry.Index.get());
-  TExtractSettings settings{out, {}};
+  TExtractSettings settings{out, decoder};
   command(state, all, settings, host);  // reports its own failures to the host
   CheckReportedErrors(host);
   return 0;
