@@ -333,48 +333,29 @@ void AddW3DModelSeeds(TExtractSeeds& seeds) {
 void AddAnimationSeeds(TExtractSeeds& seeds) {
   // Key lists: a scalar with a gap to fill, quaternions that take the shorter way round and equal
   // ones, a single key held over all frames, visibility.
-  ChannelSpec scalar;
-  scalar.Type = 0;
-  scalar.KeyFrames = {0, 5, 6, 10};
-  scalar.KeyValues = {0, 1, -2, 3.5f};
-  ChannelSpec turn;
-  turn.Type = 3;
-  turn.VectorLength = 4;
-  turn.Pivot = 1;
-  turn.KeyFrames = {0, 4, 8, 10};
-  turn.KeyValues = {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f, 0, 0, -1, 0, 0, 0, -1, 0};
-  ChannelSpec held;
-  held.Type = 2;
-  held.KeyFrames = {3};
-  held.KeyValues = {7};
-  ChannelSpec visible;
-  visible.Type = 4;
-  visible.KeyFrames = {0, 10};
-  visible.KeyValues = {0, 1};
-  // Deltas of 4 and 8 bits, scalar and quaternion; visibility clamped both ways.
-  ChannelSpec hop;
-  hop.Delta = true;
-  hop.Type = 2;
-  hop.Scale = 0.05f;
-  hop.Initial = {0.5f};
-  hop.Bits = 4;
-  for (const uint8_t steps : {0x11, 0xFF}) {
-    hop.Blocks.push_back(8);
-    hop.Blocks.insert(hop.Blocks.end(), 8, steps);
-  }
-  ChannelSpec spin;
-  spin.Delta = true;
-  spin.Type = 3;
-  spin.VectorLength = 4;
-  spin.Pivot = 2;
-  spin.Scale = 0.1f;
-  spin.Initial = {0, 0, 0, 1};
-  spin.Bits = 8;
-  for (int block = 0; block < 2; ++block)
-    for (int component = 0; component < 4; ++component) {
-      spin.Blocks.push_back(static_cast<uint8_t>(40 * component + 3 + block));
-      for (int k = 0; k < 16; ++k) spin.Blocks.push_back(static_cast<uint8_t>(component * 16 + k * 7 - block));
-    }
+  const ChannelSpec scalar{.Type = 0, .KeyFrames = {0, 5, 6, 10}, .KeyValues = {0, 1, -2, 3.5f}};
+  const ChannelSpec turn{.Type = 3,
+                         .VectorLength = 4,
+                         .Pivot = 1,
+                         .KeyFrames = {0, 4, 8, 10},
+                         .KeyValues = {0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f, 0, 0, -1, 0, 0, 0, -1, 0}};
+  const ChannelSpec held{.Type = 2, .KeyFrames = {3}, .KeyValues = {7}};
+  const ChannelSpec visible{.Type = 4, .KeyFrames = {0, 10}, .KeyValues = {0, 1}};
+  // Deltas of 4 and 8 bits (two blocks each), scalar and quaternion; visibility clamped both ways.
+  const auto blocks = [](int count, int recordSize, int seed) {
+    Bytes out;
+    for (int k = 0; k < count * recordSize; ++k) out.push_back(static_cast<uint8_t>(k % recordSize == 0 ? 8 + k : seed * k));
+    return out;
+  };
+  const ChannelSpec hop{.Delta = true, .Type = 2, .Scale = 0.05f, .Initial = {0.5f}, .Bits = 4, .Blocks = blocks(2, 9, 0x11)};
+  const ChannelSpec spin{.Delta = true,
+                         .Type = 3,
+                         .VectorLength = 4,
+                         .Pivot = 2,
+                         .Scale = 0.1f,
+                         .Initial = {0, 0, 0, 1},
+                         .Bits = 8,
+                         .Blocks = blocks(2 * 4, 17, 7)};
   ChannelSpec blink = hop;
   blink.Type = 4;
   blink.Scale = 20;
