@@ -36,6 +36,24 @@ uint64_t FramesFor(uint64_t samples) {
   return std::max<uint64_t>(1, (samples + kXasFrameSamples - 1) / kXasFrameSamples);
 }
 
+// The WAV bytes that `samples` samples per channel decode to: XAS decodes whole frames.
+uint64_t WAVBytesFor(bool pcm, uint64_t channels, uint64_t samples) {
+  return (pcm ? samples : FramesFor(samples) * kXasFrameSamples) * channels * 2;
+}
+
+// Walks a streamed sound's blocks (4 bytes not read, N big-endian, then N samples per channel)
+// up to the one whose count reaches the sample count; `block(n)` takes each block's samples.
+template <class TBlock>
+void WalkStreamedBlocks(TByteSource& source, uint32_t sampleCount, TBlock block) {
+  uint64_t total = 0;
+  do {
+    source.Take(4);
+    const uint32_t n = ReadBigEndianU32(source);
+    block(n);
+    total += n;
+  } while (total < sampleCount);
+}
+
 // The WAV being built: room for the header first, samples appended little-endian.
 class TWAVOutput {
  public:
@@ -84,25 +102,19 @@ class TWAVOutput {
   Bytes FBytes;
 };
 
-// The bytes of samples that a streamed sound's blocks give, from their headers alone: the blocks
-// up to the one whose count reaches the sample count, each present in the cdata. The running size
-// is checked at every block, so a sound too large for a WAV file is refused before anything is
-// decoded and while nothing beyond the cdata is held.
+// The bytes of samples that a streamed sound's blocks give, from their headers alone, each block
+// present in the cdata. The running size is checked at every block, so a sound too large for a
+// WAV file is refused before anything is decoded and while nothing beyond the cdata is held.
 uint64_t StreamedDataSize(std::span<const uint8_t> cdata, bool pcm, uint64_t channels, uint32_t sampleCount,
                           std::string_view subject, PumpCounter& pump) {
   TByteSource source(cdata);
-  uint64_t samples = 0;
   uint64_t dataSize = 0;
-  do {
+  WalkStreamedBlocks(source, sampleCount, [&](uint32_t n) {
     pump.Turn();
-    source.Take(4);
-    const uint32_t n = ReadBigEndianU32(source);
-    const uint64_t frames = FramesFor(n);
-    dataSize += pcm ? uint64_t(n) * channels * 2 : frames * channels * kXasFrameSamples * 2;
+    dataSize += WAVBytesFor(pcm, channels, n);
     CheckWAVDataSize(dataSize, subject);
-    source.Take(pcm ? uint64_t(n) * channels * 2 : frames * channels * kXasChannelFrameSize);
-    samples += n;
-  } while (samples < sampleCount);
+    source.Take(pcm ? uint64_t(n) * channels * 2 : FramesFor(n) * channels * kXasChannelFrameSize);
+  });
   return dataSize;
 }
 
@@ -211,8 +223,7 @@ Bytes TAudioFile::BuildWAV(Host* host) const {
   // The size is settled before anything is decoded: from the counts of a sound that is not
   // streamed, from the block headers of a streamed one.
   const uint64_t promised = streamed ? StreamedDataSize(FAudioStream, pcm, channels, sampleCount, Subject(), pump)
-                            : pcm    ? uint64_t(sampleCount) * channels * 2
-                                     : FramesFor(sampleCount) * channels * kXasFrameSamples * 2;
+                                     : WAVBytesFor(pcm, channels, sampleCount);
   if (!streamed) CheckWAVDataSize(promised, Subject());
   // Room for what the counts promise, but never beyond what the cdata bytes can hold.
   const uint64_t bytesIn = FAudioStream.size() > source.Position() ? FAudioStream.size() - source.Position() : 0;
@@ -228,17 +239,12 @@ Bytes TAudioFile::BuildWAV(Host* host) const {
     else if (!pcm)
       AppendXasFrames(output, source, FChannelCount, FramesFor(sampleCount), samples, pump);
   } else {
-    // Blocks: 4 bytes not read, N (big-endian), then N samples per channel.
-    uint64_t total = 0;
-    do {
-      source.Take(4);
-      const uint32_t n = ReadBigEndianU32(source);
+    WalkStreamedBlocks(source, sampleCount, [&](uint32_t n) {
       if (pcm)
         output.AppendBigEndianSamples(source.Take(uint64_t(n) * channels * 2), pump);
       else
         AppendXasFrames(output, source, FChannelCount, FramesFor(n), samples, pump);
-      total += n;
-    } while (total < sampleCount);
+    });
   }
   return output.Finish(FChannelCount, sampleRate);
 }
