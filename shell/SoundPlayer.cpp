@@ -5,10 +5,10 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QBuffer>
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ManifestState.h"
 
@@ -19,6 +19,26 @@ namespace {
 constexpr qint64 kDeviceBufferUs = 250000;
 
 }  // namespace
+
+TSampleFeed::TSampleFeed(std::span<const int16_t> samples, QObject* parent) : QIODevice(parent), FSamples(samples) {
+  open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 TSampleFeed::bytesAvailable() const {
+  return static_cast<qint64>(FSamples.size_bytes()) - FRead + QIODevice::bytesAvailable();
+}
+
+qint64 TSampleFeed::readData(char* data, qint64 maxSize) {
+  if (maxSize <= 0) return 0;
+  const qint64 left = static_cast<qint64>(FSamples.size_bytes()) - FRead;
+  const qint64 taken = std::min(left, maxSize);
+  if (taken > 0) {
+    std::memcpy(data, reinterpret_cast<const char*>(FSamples.data()) + FRead, static_cast<size_t>(taken));
+    FRead += taken;
+  }
+  std::memset(data + taken, 0, static_cast<size_t>(maxSize - taken));
+  return maxSize;
+}
 
 TSoundPlayer::TSoundPlayer(QObject* parent) : QObject(parent) {}
 
@@ -116,11 +136,8 @@ void TSoundPlayer::StartRun() {
   format.setSampleFormat(QAudioFormat::Int16);
   if (first < FSound.Samples.size() && !device.isNull() && device.isFormatSupported(format)) {
     FSink = new QAudioSink(device, format);
-    // The device reads the samples in place.
-    auto* feed = new QBuffer(FSink);
-    feed->setData(QByteArray::fromRawData(reinterpret_cast<const char*>(FSound.Samples.data() + first),
-                                          static_cast<qsizetype>((FSound.Samples.size() - first) * 2)));
-    feed->open(QIODevice::ReadOnly);
+    // The device reads the samples in place, and silence after them until the run ends.
+    auto* feed = new TSampleFeed(std::span(FSound.Samples).subspan(first), FSink);
     connect(FSink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
       if (state == QAudio::StoppedState && FSink && FSink->error() != QAudio::NoError) GoSilent();
     });

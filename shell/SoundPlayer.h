@@ -6,13 +6,41 @@
 // runs silent on the clock, positioned and timed all the same.
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QObject>
 
 #include <filesystem>
+#include <span>
 
 #include "audio/SoundFileDecoder.h"
 
 class QAudioSink;
+
+// What a sound device reads: the samples, then silence without end. Qt's PulseAudio sink (6.4)
+// drains its stream once its source is at its end and hands that drain a pointer to itself;
+// stopping or deleting the sink does not cancel the drain, whose completion then calls into the
+// freed sink. A source that never ends never starts that drain, so no sink is outlived by a
+// callback. The player knows the end from the frame count, not from the device.
+class TSampleFeed : public QIODevice {
+ public:
+  // Reads `samples` in place: they must outlive the feed's reads.
+  explicit TSampleFeed(std::span<const int16_t> samples, QObject* parent = nullptr);
+
+  bool isSequential() const override { return true; }
+  bool atEnd() const override { return false; }
+  // The bytes of the samples left; the silence after them is not counted, so that a device
+  // sizes its start-up buffer by the sound, as it would for a file of it.
+  qint64 bytesAvailable() const override;
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override;
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  std::span<const int16_t> FSamples;
+  // Bytes of the samples read so far.
+  qint64 FRead = 0;
+};
 
 class TSoundPlayer : public QObject {
   Q_OBJECT
@@ -60,7 +88,7 @@ class TSoundPlayer : public QObject {
   uint64_t FRunStart = 0;
   // A run is under way (playing, or paused in the middle of it).
   bool FInRun = false;
-  // The device of the present run, with the samples it reads as its child; null: silent.
+  // The device of the present run, with the feed it reads as its child; null: silent.
   QAudioSink* FSink = nullptr;
   // The most the device has reported played in this run, in microseconds.
   mutable qint64 FDeviceUs = 0;

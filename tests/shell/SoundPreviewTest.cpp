@@ -167,6 +167,40 @@ class SoundPreviewTest : public QObject {
     QCOMPARE(SoundTimeText(ms), text);
   }
 
+  // What a sound device reads: the samples, then silence without end. A device whose source
+  // ends drains its stream with a pointer to itself that outlives it, so the feed never ends.
+  void sampleFeedServesTheSamplesThenSilence_data() {
+    QTest::addColumn<QList<int16_t>>("samples");
+    QTest::addColumn<QList<int>>("reads");
+    QTest::addColumn<QByteArray>("expected");
+    // Little-endian, as the machines these tests run on.
+    const QList<int16_t> samples = {1, -2, 0x0403};
+    QTest::newRow("one read beyond the samples") << samples << QList<int>{10}
+                                                << QByteArray("\x01\x00\xfe\xff\x03\x04\0\0\0\0", 10);
+    QTest::newRow("reads that stop inside a sample") << samples << QList<int>{1, 2, 3, 2}
+                                                    << QByteArray("\x01\x00\xfe\xff\x03\x04\0\0", 8);
+    QTest::newRow("reads past the end") << samples << QList<int>{6, 4, 4}
+                                        << QByteArray("\x01\x00\xfe\xff\x03\x04\0\0\0\0\0\0\0\0", 14);
+    QTest::newRow("no samples") << QList<int16_t>{} << QList<int>{4, 1} << QByteArray(5, '\0');
+  }
+  void sampleFeedServesTheSamplesThenSilence() {
+    QFETCH(QList<int16_t>, samples);
+    QFETCH(QList<int>, reads);
+    QFETCH(QByteArray, expected);
+    TSampleFeed feed(std::span<const int16_t>(samples.constData(), static_cast<size_t>(samples.size())));
+    QVERIFY(feed.isOpen());
+    QVERIFY(feed.isSequential());
+    QByteArray given;
+    for (const int size : reads) {
+      const QByteArray read = feed.read(size);
+      QCOMPARE(read.size(), size);
+      given += read;
+      QVERIFY(!feed.atEnd());
+      QCOMPARE(feed.bytesAvailable(), std::max<qint64>(0, samples.size() * 2 - given.size()));
+    }
+    QCOMPARE(given, expected);
+  }
+
   void labelBeforeAnySound() {
     TForm1& form = Opened();
     QCOMPARE(form.LabelSound->text(), QString("0:00.000/0:00.000"));
