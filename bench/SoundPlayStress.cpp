@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -220,15 +221,26 @@ pid_t StartSoundServer(const fs::path& runtime) {
   return pid;
 }
 
-std::string Outcome(int status, bool hung) {
-  if (hung) return "hung";
-  if (WIFEXITED(status)) {
-    switch (WEXITSTATUS(status)) {
-      case 0: return "ended";
-      case kSilentPlay: return "failed: no sound device took a play";
-      case kLoadFailed: return "failed: the sound did not load";
-      default: return "failed with exit code " + std::to_string(WEXITSTATUS(status));
-    }
+enum class TOutcome { Ended, Crashed, Aborted, Hung, Failed };
+
+TOutcome OutcomeOf(int status, bool hung) {
+  if (hung) return TOutcome::Hung;
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? TOutcome::Ended : TOutcome::Failed;
+  return WTERMSIG(status) == SIGABRT ? TOutcome::Aborted : TOutcome::Crashed;
+}
+
+std::string OutcomeText(int status, bool hung) {
+  switch (OutcomeOf(status, hung)) {
+    case TOutcome::Ended: return "ended";
+    case TOutcome::Hung: return "hung";
+    case TOutcome::Failed:
+      switch (WEXITSTATUS(status)) {
+        case kSilentPlay: return "failed: no sound device took a play";
+        case kLoadFailed: return "failed: the sound did not load";
+        default: return "failed with exit code " + std::to_string(WEXITSTATUS(status));
+      }
+    case TOutcome::Crashed:
+    case TOutcome::Aborted: break;
   }
   const int signal = WTERMSIG(status);
   return std::string(signal == SIGABRT ? "aborted" : "crashed") + " by signal " + std::to_string(signal) + " (" +
@@ -258,6 +270,8 @@ int main(int argc, char** argv) {
   }
   struct TPlaying {
     pid_t Pid = 0;
+    // Where the process's messages go.
+    fs::path Log;
     bool Done = false;
     bool Hung = false;
     int Status = 0;
@@ -268,7 +282,7 @@ int main(int argc, char** argv) {
   std::vector<TPlaying> playing(static_cast<size_t>(options.Processes));
   for (int i = 0; i < options.Processes; ++i) {
     new (&shared[i]) TShared;
-    const fs::path log = dir / ("player-" + std::to_string(i) + ".log");
+    const fs::path log = playing[static_cast<size_t>(i)].Log = dir / ("player-" + std::to_string(i) + ".log");
     playing[static_cast<size_t>(i)].Pid = Fork([&, i, log] {
       // Qt's and the sound library's messages go to a file of the process's own.
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -309,11 +323,11 @@ int main(int argc, char** argv) {
       }
       if (!p.Done) continue;
       --left;
-      const std::string outcome = Outcome(p.Status, p.Hung);
-      std::printf("process %zu: %s after %d of %d plays\n", i + 1, outcome.c_str(), shared[i].Ended.load(), options.Plays);
-      if (outcome != "ended") {
+      std::printf("process %zu: %s after %d of %d plays\n", i + 1, OutcomeText(p.Status, p.Hung).c_str(),
+                  shared[i].Ended.load(), options.Plays);
+      if (OutcomeOf(p.Status, p.Hung) != TOutcome::Ended) {
         // What the process said last.
-        std::FILE* log = std::fopen((dir / ("player-" + std::to_string(i) + ".log")).c_str(), "r");
+        std::FILE* log = std::fopen(p.Log.c_str(), "r");
         char line[512];
         std::vector<std::string> lines;
         while (log && std::fgets(line, sizeof line, log)) lines.emplace_back(line);
@@ -331,18 +345,16 @@ int main(int argc, char** argv) {
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
 
-  int total = 0, endedCount = 0, crashed = 0, aborted = 0, hung = 0, failed = 0;
+  int total = 0;
+  std::map<TOutcome, int> counts;
   for (size_t i = 0; i < playing.size(); ++i) {
     total += shared[i].Ended.load();
-    const std::string outcome = Outcome(playing[i].Status, playing[i].Hung);
-    if (outcome == "ended") ++endedCount;
-    else if (outcome == "hung") ++hung;
-    else if (outcome.rfind("aborted", 0) == 0) ++aborted;
-    else if (outcome.rfind("crashed", 0) == 0) ++crashed;
-    else ++failed;
+    ++counts[OutcomeOf(playing[i].Status, playing[i].Hung)];
   }
+  const int endedCount = counts[TOutcome::Ended];
   std::printf("%d processes with %d busy beside them: %d ended, %d crashed, %d aborted, %d hung, %d failed; "
               "%d plays to the end in %.0f s\n",
-              options.Processes, options.Busy, endedCount, crashed, aborted, hung, failed, total, seconds);
+              options.Processes, options.Busy, endedCount, counts[TOutcome::Crashed], counts[TOutcome::Aborted],
+              counts[TOutcome::Hung], counts[TOutcome::Failed], total, seconds);
   return endedCount == options.Processes ? 0 : 1;
 }

@@ -19,8 +19,8 @@ class QAudioSink;
 // What a sound device reads: the samples, then silence without end. Qt's PulseAudio sink (6.4)
 // drains its stream when the stream runs dry with the source at its end, and hands that drain a
 // pointer to itself; stopping or deleting the sink does not cancel the drain, whose completion
-// then calls into the freed sink. A source that never ends never starts that drain, so no sink is outlived by a
-// callback. The player knows the end from the frame count, not from the device.
+// then calls into the freed sink. A source that never ends never starts that drain, so no sink
+// is outlived by a callback. The player knows the end from the frame count, not the device.
 class TSampleFeed : public QIODevice {
  public:
   // Reads `samples` in place: they must outlive the feed's reads.
